@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pay/pay.h"
+#include "records/records.h"
+#include "shell/shell.h"
+#include "tests/tablestate.h"
+
+namespace {
+
+class Pay : public testing::Test {
+ protected:
+  void SetUp() override { resetstate(); }
+  void TearDown() override { unsetenv("QUENMAR_PASSCODE"); }
+};
+
+// ---- The computation ----------------------------------------------------------------
+
+struct PayCase {
+  double rate, wk1, wk2;
+  double rates[4];  // FICA, federal, state, city
+  double ot, reg, gross, fica, fed, state, city, total, net;
+};
+
+constexpr double kStart[4] = {0.08, 0.05, 0.03, 0.02};
+
+// Expected figures are the stored doubles, written to 17 significant digits
+// where they are not short decimals; any reordering or fusing of the
+// operations changes the last digits of the second group.
+const PayCase paycases[] = {
+    {10, 45, 50, {0.08, 0.05, 0.03, 0.02}, 15, 80, 1025, 82, 51.25, 30.75, 20.5, 184.5, 840.5},
+    {12.5, 42.5, 38, {0.08, 0.05, 0.03, 0.02}, 2.5, 78, 1021.875, 81.75, 51.09375, 30.65625, 20.4375, 183.9375, 837.9375},
+    {10, 45, 40, {0.08, 0.05, 0.03, 0.02}, 5, 80, 875, 70, 43.75, 26.25, 17.5, 157.5, 717.5},
+    {10, 40, 40, {0.08, 0.05, 0.03, 0.02}, 0, 80, 800, 64, 40, 24, 16, 144, 656},
+    {10, 50, 30, {0.08, 0.05, 0.03, 0.02}, 10, 70, 850, 68, 42.5, 25.5, 17, 153, 697},
+    {15, -5, 45, {0.08, 0.05, 0.03, 0.02}, 5, 35, 637.5, 51, 31.875, 19.125, 12.75, 114.75, 522.75},
+    {0, 0, 0, {0.08, 0.05, 0.03, 0.02}, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {-10, 45, 40, {0.08, 0.05, 0.03, 0.02}, 5, 80, -875, -70, -43.75, -26.25, -17.5, -157.5, -717.5},
+    // Rates changed by the manager.
+    {10, 45, 40, {0, 0, 0, 0}, 5, 80, 875, 0, 0, 0, 0, 0, 875},
+    {10, 45, 40, {8, 0.05, 0.03, 0.02}, 5, 80, 875, 7000, 43.75, 26.25, 17.5, 7087.5, -6212.5},
+    {10, 45, 40, {-0.01, 0.05, 0.03, 0.02}, 5, 80, 875, -8.75, 43.75, 26.25, 17.5, 78.75, 796.25},
+    {10, 45, 40, {0.0765, 0.06, 0.03, 0.02}, 5, 80, 875, 66.9375, 52.5, 26.25, 17.5, 163.1875, 711.8125},
+    // Rounding in every step.
+    {13.37, 41.3, 39.9, {0.08, 0.05, 0.03, 0.02}, 1.2999999999999972, 79.9, 1094.3345, 87.54675999999999,
+     54.716725, 32.830034999999995, 21.886689999999998, 196.98021, 897.35429},
+    {17.23, 47.77, 43.19, {0.08, 0.05, 0.03, 0.02}, 10.96, 80, 1661.6612, 132.932896, 83.08306,
+     49.849835999999996, 33.233224, 299.099016, 1362.562184},
+};
+
+TEST_F(Pay, EveryStepStoredInOrder) {
+  for (const PayCase& c : paycases) {
+    resetstate();
+    numArryval = 0;
+    aryEmprate[0] = c.rate;
+    aryEmpwk1hrs[0] = c.wk1;
+    aryEmpwk2hrs[0] = c.wk2;
+    dblFicart = c.rates[0];
+    dblFedrt = c.rates[1];
+    dblStatert = c.rates[2];
+    dblCityrt = c.rates[3];
+    computepay();
+    std::string label = std::to_string(c.rate) + " " + std::to_string(c.wk1) + " " + std::to_string(c.wk2);
+    EXPECT_EQ(aryEmpothrs[0], c.ot) << label;
+    EXPECT_EQ(aryEmpreghrs[0], c.reg) << label;
+    EXPECT_EQ(aryEmpgross[0], c.gross) << label;
+    EXPECT_EQ(aryEmpficatx[0], c.fica) << label;
+    EXPECT_EQ(aryEmpfedtx[0], c.fed) << label;
+    EXPECT_EQ(aryEmpstatetx[0], c.state) << label;
+    EXPECT_EQ(aryEmpcitytx[0], c.city) << label;
+    EXPECT_EQ(aryEmptotaltx[0], c.total) << label;
+    EXPECT_EQ(aryEmpnet[0], c.net) << label;
+  }
+}
+
+TEST_F(Pay, StartRatesAreTheNearestDoubles) {
+  EXPECT_EQ(dblFicart, 0.08);
+  EXPECT_EQ(dblFedrt, 0.05);
+  EXPECT_EQ(dblStatert, 0.03);
+  EXPECT_EQ(dblCityrt, 0.02);
+}
+
+TEST_F(Pay, ComputesEveryRecordInUseAndNothingElse) {
+  numArryval = 1;
+  aryEmpid[0] = -3;  // empty records are computed too
+  aryEmprate[0] = 10;
+  aryEmpwk1hrs[0] = aryEmpwk2hrs[0] = 40;
+  aryEmprate[1] = 1;
+  aryEmpwk1hrs[1] = 1;
+  aryEmprate[2] = 10;
+  aryEmpwk1hrs[2] = 40;
+  computepay();
+  EXPECT_EQ(aryEmpgross[0], 800);
+  EXPECT_EQ(aryEmpgross[1], 1);
+  EXPECT_EQ(aryEmpgross[2], 0) << "record 3 is not in use";
+
+  numArryval = -1;
+  aryEmprate[0] = 20;
+  computepay();
+  EXPECT_EQ(aryEmpgross[0], 800) << "no records in use: nothing computed";
+}
+
+TEST_F(Pay, ARateChangeShowsOnlyAtTheNextComputation) {
+  numArryval = 0;
+  aryEmprate[0] = 10;
+  aryEmpwk1hrs[0] = 45;
+  aryEmpwk2hrs[0] = 40;
+  computepay();
+  dblFicart = 0;
+  EXPECT_EQ(aryEmpficatx[0], 70);
+  computepay();
+  EXPECT_EQ(aryEmpficatx[0], 0);
+}
+
+// ---- The passcode setting -------------------------------------------------------------
+
+TEST_F(Pay, PasscodeComesFromTheEnvironment) {
+  struct {
+    const char* value;  // nullptr: no variable
+    int16_t passcode;
+  } cases[] = {
+      {"1234", 1234}, {" 4321\n", 4321}, {"32767", 32767}, {"1", 1},   {"0x4D2", 1234},
+      {nullptr, 0},   {"", 0},           {"12ab", 0},      {"0", 0},   {"-1234", 0},
+      {"40000", 0},   {"66770", 0},      {"12 34", 0},
+  };
+  for (const auto& c : cases) {
+    if (c.value) setenv("QUENMAR_PASSCODE", c.value, 1);
+    else unsetenv("QUENMAR_PASSCODE");
+    loadpasscode();
+    EXPECT_EQ(numPasscode, c.passcode) << (c.value ? c.value : "(none)");
+  }
+}
+
+// ---- The rate dialogue -------------------------------------------------------------------
+
+const char kApproval[] =
+    "\nChanging the tax rates requires manager approval."
+    "\nPlease enter manger passcode: ";
+
+TEST_F(Pay, RightPasscodeReplacesTheFourRates) {
+  numPasscode = 1234;
+  consolememory("1234\n0.0765\n0.06\n0.03\n0.02\n");
+  editrate();
+  EXPECT_EQ(consoleoutput(),
+            std::string(kApproval) +
+                "Current FICA rate: 0.08.  Please enter new FICA rate: "
+                "FICA rate successfully changed.  New FICA rate: 0.0765"
+                "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
+                "Federal tax rate successfully changed.  New Federal tax rate: 0.06"
+                "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
+                "State tax rate successfully changed.  New State tax rate: 0.03"
+                "\nCurrent City tax rate: 0.02.  Please enter new City tax rate: "
+                "City tax rate successfully changed.  New City tax rate: 0.02");
+  EXPECT_EQ(dblFicart, 0.0765);
+  EXPECT_EQ(dblFedrt, 0.06);
+  EXPECT_EQ(dblStatert, 0.03);
+  EXPECT_EQ(dblCityrt, 0.02);
+}
+
+TEST_F(Pay, WrongOrUnreadablePasscodeChangesNothing) {
+  numPasscode = 1234;
+  for (const char* typed : {"1235\n0.5\n", "abc 1234\n0.5\n", "66770\n0.5\n", "-1234\n"}) {
+    consolememory(typed);
+    editrate();
+    EXPECT_EQ(consoleoutput(), kApproval) << typed;
+    EXPECT_EQ(dblFicart, 0.08) << typed;
+  }
+  consolememory("abc 1234\n0.5\n");
+  editrate();
+  EXPECT_EQ(pendinginput(), "0.5\n") << "an unreadable passcode drops its line";
+}
+
+TEST_F(Pay, WithoutAValidPasscodeNothingIsAsked) {
+  for (const char* value : {"", "12ab", "0", "40000"}) {
+    setenv("QUENMAR_PASSCODE", value, 1);
+    loadpasscode();
+    consolememory("1234\n");
+    editrate();
+    EXPECT_EQ(consoleoutput(),
+              "\nChanging the tax rates requires manager approval."
+              "\nNo valid manager passcode is set.")
+        << value;
+    EXPECT_EQ(pendinginput(), "1234\n") << value;
+  }
+}
+
+TEST_F(Pay, AnUnreadableRateAsksItsWholeLineAgain) {
+  numPasscode = 1234;
+  consolememory("1234 x\n8 1e999\n-0.01\nabc\n0 0\n");
+  editrate();
+  EXPECT_EQ(consoleoutput(),
+            std::string(kApproval) +
+                "Current FICA rate: 0.08.  Please enter new FICA rate: "
+                "\nPlease enter a number."
+                "\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "
+                "FICA rate successfully changed.  New FICA rate: 8"
+                "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
+                "\nPlease enter a number."
+                "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
+                "Federal tax rate successfully changed.  New Federal tax rate: -0.01"
+                "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
+                "\nPlease enter a number."
+                "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
+                "State tax rate successfully changed.  New State tax rate: 0"
+                "\nCurrent City tax rate: 0.02.  Please enter new City tax rate: "
+                "City tax rate successfully changed.  New City tax rate: 0");
+  EXPECT_EQ(dblFicart, 8);
+  EXPECT_EQ(dblFedrt, -0.01);
+  EXPECT_EQ(dblStatert, 0);
+  EXPECT_EQ(dblCityrt, 0);
+}
+
+}  // namespace

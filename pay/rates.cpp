@@ -1,0 +1,52 @@
+// The tax-rate change behind the manager passcode. The passcode is a setting
+// of the firm's, taken from the environment when the program starts; it is
+// never written anywhere, and on a terminal it is typed without echo.
+
+#include <cstdlib>
+
+#include "pay/pay.h"
+#include "shell/shell.h"
+
+int16_t numPasscode = 0;
+
+namespace {
+
+// Shows one rate and reads its replacement straight into it; an unreadable
+// answer asks the whole line again.
+void askrate(const char* stzLabel, const char* stzPrompt, const char* stzConfirm, double& dblRate) {
+  do {
+    writetext(stzLabel);
+    writereal(dblRate);
+    writetext(".  ");
+    writetext(stzPrompt);
+  } while (!readreal(dblRate, stzRealnotice));
+  writetext(stzConfirm);
+  writereal(dblRate);
+}
+
+}  // namespace
+
+void loadpasscode() {
+  const char* stzSetting = std::getenv("QUENMAR_PASSCODE");
+  int16_t numValue = 0;
+  numPasscode = (stzSetting != nullptr && parsewhole(stzSetting, numValue) && numValue >= 1) ? numValue : 0;
+}
+
+void editrate() {
+  writetext("\nChanging the tax rates requires manager approval.");
+  if (numPasscode < 1) {
+    writetext("\nNo valid manager passcode is set.");
+    return;
+  }
+  writetext("\nPlease enter manger passcode: ");
+  int16_t numCodeentered = 0;
+  if (!readsecret(numCodeentered) || numCodeentered != numPasscode) return;
+  askrate("Current FICA rate: ", "Please enter new FICA rate: ",
+          "FICA rate successfully changed.  New FICA rate: ", dblFicart);
+  askrate("\nCurrent Federal tax rate: ", "Please enter new federal tax rate: ",
+          "Federal tax rate successfully changed.  New Federal tax rate: ", dblFedrt);
+  askrate("\nCurrent State tax  rate: ", "Please enter new State tax rate: ",
+          "State tax rate successfully changed.  New State tax rate: ", dblStatert);
+  askrate("\nCurrent City tax rate: ", "Please enter new City tax rate: ",
+          "City tax rate successfully changed.  New City tax rate: ", dblCityrt);
+}

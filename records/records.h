@@ -1,0 +1,48 @@
+// Employee records: the employee table, the number of sales persons, and the
+// routines that fill the entered fields from the console.
+//
+// The table is a set of parallel arrays indexed by record index 0 to 99; the
+// operator sees the record number, index + 1. The records in use are indexes
+// 0 through numArryval, and every routine over all records runs the record
+// loop: numCtr from 0 while numCtr <= numArryval. A record whose ID is below
+// 1 is empty: the listings and the pay file show "No data for employee".
+#pragma once
+
+#include <cstdint>
+
+constexpr int numTablesize = 100;   // records in the table
+constexpr int numNamesize = 7;      // characters in a name field
+constexpr int numNamestore = 1000;  // characters in each name store
+
+// ---- Counts and counters ------------------------------------------------------
+
+extern int16_t numEmp;      // number of sales persons as last typed, -32768 to 100; 5 at start
+extern int16_t numArryval;  // highest record index in use, numEmp - 1 (at most 99; below 0: none)
+extern int16_t numCtr;      // record counter of every record loop, shared by all routines
+extern int16_t numCtr2;     // character counter over the seven positions of a name field
+
+// ---- The table (ORDER TABLE: the pay file writes the fields in this order) ----
+
+extern int16_t aryEmpid[numTablesize];         // employee ID; below 1 marks an empty record
+extern char aryEmplname[numNamestore];         // last names: 7 characters at 7 * index, no terminator
+extern char aryEmpfname[numNamestore];         // first names, laid out as the last names
+extern double aryEmprate[numTablesize];        // hourly pay rate
+extern double aryEmpwk1hrs[numTablesize];      // hours worked in week 1
+extern double aryEmpwk2hrs[numTablesize];      // hours worked in week 2
+extern double aryEmpothrs[numTablesize];       // computed: overtime hours of the period
+extern double aryEmpreghrs[numTablesize];      // computed: regular hours of the period
+extern double aryEmpgross[numTablesize];       // computed: gross pay
+extern double aryEmpficatx[numTablesize];      // computed: FICA tax
+extern double aryEmpfedtx[numTablesize];       // computed: federal tax
+extern double aryEmpstatetx[numTablesize];     // computed: state tax
+extern double aryEmpcitytx[numTablesize];      // computed: city tax
+extern double aryEmptotaltx[numTablesize];     // computed: total tax
+extern double aryEmpnet[numTablesize];         // computed: net pay
+
+// The count question: sets numEmp and numArryval; refuses more than 100.
+void initarry();
+// Bulk entry: asks the six fields of every record in use.
+void enterdata();
+// Single-record edit: shows the numbered listing, asks a record number from
+// 1 to 100 and the six fields of that record.
+void editdata();

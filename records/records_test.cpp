@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "records/records.h"
+#include "reports/reports.h"
+#include "shell/shell.h"
+#include "tests/tablestate.h"
+
+namespace {
+
+class Records : public testing::Test {
+ protected:
+  void SetUp() override { resetstate(); }
+  static std::string lastname(int i) { return std::string(aryEmplname + 7 * i, 7); }
+  static std::string firstname(int i) { return std::string(aryEmpfname + 7 * i, 7); }
+};
+
+// ---- The count question ---------------------------------------------------------------
+
+TEST_F(Records, CountSetsTheHighestIndexInUse) {
+  struct {
+    const char* input;
+    int16_t emp, arryval;
+  } cases[] = {
+      {"2", 2, 1},   {"0", 0, -1},   {"-4", -4, -5},  {"100", 100, 99},
+      {"0x10", 16, 15}, {"1", 1, 0}, {"-32768", -32768, -32768},  // no wrap to 32767
+  };
+  for (const auto& c : cases) {
+    consolememory(c.input);
+    initarry();
+    EXPECT_EQ(numEmp, c.emp) << c.input;
+    EXPECT_EQ(numArryval, c.arryval) << c.input;
+    EXPECT_EQ(consoleoutput(), "\nPlease enter number of sales persons: ") << c.input;
+  }
+}
+
+TEST_F(Records, CountAboveTheTableAndUnreadableCountsAreAskedAgain) {
+  consolememory("101 3\nabc\n40000\n2");
+  initarry();
+  EXPECT_EQ(numEmp, 3);
+  EXPECT_EQ(numArryval, 2);
+  EXPECT_EQ(consoleoutput(),
+            "\nPlease enter number of sales persons: "
+            "\nPlease enter at most 100 sales persons."
+            "\nPlease enter number of sales persons: ");
+  // The refused count left the rest of its line pending.
+  EXPECT_EQ(pendinginput(), "\nabc\n40000\n2");
+  consolememory("abc\n40000\n2");
+  initarry();
+  EXPECT_EQ(numEmp, 2);
+  EXPECT_EQ(consoleoutput(),
+            "\nPlease enter number of sales persons: "
+            "\nPlease enter a whole number from -32768 to 32767."
+            "\nPlease enter number of sales persons: "
+            "\nPlease enter a whole number from -32768 to 32767."
+            "\nPlease enter number of sales persons: ");
+}
+
+// ---- Bulk entry ------------------------------------------------------------------------
+
+TEST_F(Records, BulkEntryAsksSixQuestionsPerRecord) {
+  numArryval = 0;
+  consolememory("1001\nSmith\nAnn\n10\n45\n40\n");
+  enterdata();
+  EXPECT_EQ(consoleoutput(),
+            "\n\nPlease enter ID number for employee #1: "
+            "Please enter last name for employee #1 (7 character Max): "
+            "Please enter first name for employee #1 (7 character Max): "
+            "Please enter payrate for employee #1: "
+            "Please enter week 1 hours for employee #1: "
+            "Please enter week 2 hours for employee #1: ");
+  EXPECT_EQ(aryEmpid[0], 1001);
+  EXPECT_EQ(lastname(0), "Smith  ");
+  EXPECT_EQ(firstname(0), "Ann    ");
+  EXPECT_EQ(aryEmprate[0], 10);
+  EXPECT_EQ(aryEmpwk1hrs[0], 45);
+  EXPECT_EQ(aryEmpwk2hrs[0], 40);
+}
+
+TEST_F(Records, BulkEntryVisitsEveryRecordInUseOnly) {
+  numArryval = 1;
+  aryEmpid[2] = 77;
+  aryEmpgross[0] = 123;
+  consolememory("1 A B 1 2 3 2 C D 4 5 6");
+  enterdata();
+  EXPECT_NE(consoleoutput().find("\n\nPlease enter ID number for employee #2: "), std::string::npos);
+  EXPECT_EQ(consoleoutput().find("#3"), std::string::npos);
+  EXPECT_EQ(aryEmpid[1], 2);
+  EXPECT_EQ(aryEmpwk2hrs[1], 6);
+  EXPECT_EQ(aryEmpid[2], 77) << "a record above the count keeps its contents";
+  EXPECT_EQ(aryEmpgross[0], 123) << "entry leaves the computed fields alone";
+}
+
+TEST_F(Records, NoRecordsInUseAsksNothing) {
+  for (const char* count : {"0", "-3", "-32768"}) {
+    consolememory(count);
+    initarry();
+    consolememory("1 A B 1 2 3");
+    enterdata();
+    EXPECT_EQ(consoleoutput(), "") << count;
+    EXPECT_EQ(aryEmpid[0], 0) << count;
+  }
+}
+
+TEST_F(Records, NamesAreCutOrFilledToSevenCharacters) {
+  struct {
+    const char* last;
+    const char* first;  // typed, and as stored
+    const char* laststored;
+    const char* firststored;
+  } cases[] = {
+      {"Smith", "Ann", "Smith  ", "Ann    "},
+      {"Johnson", "Abigail", "Johnson", "Abigail"},
+      {"Fernandez", "Maximilian", "Fernand", "Maximil"},
+      {"M\xC3\xBCllerin", "J\xC3\xBCrgen", "M\xC3\xBCller", "J\xC3\xBCrgen"},
+      {"Gonz\xC3\xA1lez", "Ren\xC3\xA9", "Gonz\xC3\xA1l", "Ren\xC3\xA9  "},
+      {"Abcdef\xC3\xA9", "x", "Abcdef ", "x      "},  // the seventh byte would split \xC3\xA9
+  };
+  for (const auto& c : cases) {
+    numArryval = 0;
+    std::string input = std::string("1 ") + c.last + " " + c.first + " 10 40 40";
+    consolememory(input);
+    enterdata();
+    EXPECT_EQ(lastname(0), c.laststored) << c.last;
+    EXPECT_EQ(firstname(0), c.firststored) << c.first;
+    EXPECT_EQ(aryEmprate[0], 10) << "the rest of a long name never answers the rate";
+  }
+}
+
+TEST_F(Records, ATwoWordNameFeedsTheNextQuestion) {
+  numArryval = 0;
+  consolememory("5\nVan Dyke\n12\n40\n30\n");
+  enterdata();
+  EXPECT_EQ(lastname(0), "Van    ");
+  EXPECT_EQ(firstname(0), "Dyke   ");
+  EXPECT_EQ(aryEmprate[0], 12);
+  EXPECT_EQ(aryEmpwk2hrs[0], 30);
+}
+
+TEST_F(Records, IdsFollowTheWholeNumberPrefixes) {
+  struct {
+    const char* typed;
+    int16_t stored;
+  } cases[] = {{"0123", 83}, {"0x1A", 26}, {"7", 7}, {"-3", -3}, {"0", 0}};
+  for (const auto& c : cases) {
+    numArryval = 0;
+    consolememory(std::string(c.typed) + " A B 1 2 3");
+    enterdata();
+    EXPECT_EQ(aryEmpid[0], c.stored) << c.typed;
+  }
+}
+
+TEST_F(Records, UnreadableAnswersAreAskedAgain) {
+  numArryval = 0;
+  consolememory("40000 junk\n1001\nSmith\nAnn\nten dollars\n10\n4O\n45\n5e\n40\n");
+  enterdata();
+  EXPECT_EQ(consoleoutput(),
+            "\n\nPlease enter ID number for employee #1: "
+            "\nPlease enter a whole number from -32768 to 32767."
+            "\nPlease enter ID number for employee #1: "
+            "Please enter last name for employee #1 (7 character Max): "
+            "Please enter first name for employee #1 (7 character Max): "
+            "Please enter payrate for employee #1: "
+            "\nPlease enter a number."
+            "\nPlease enter payrate for employee #1: "
+            "Please enter week 1 hours for employee #1: "
+            "Please enter week 2 hours for employee #1: "
+            "\nPlease enter a number."
+            "\nPlease enter week 2 hours for employee #1: ");
+  // "4O" reads 4 and leaves "O" pending, which then fails at week 2.
+  EXPECT_EQ(aryEmpid[0], 1001);
+  EXPECT_EQ(aryEmprate[0], 10);
+  EXPECT_EQ(aryEmpwk1hrs[0], 4);
+  EXPECT_EQ(aryEmpwk2hrs[0], 45);
+  EXPECT_EQ(pendinginput(), "\n5e\n40\n");
+}
+
+// ---- Single-record edit ------------------------------------------------------------------
+
+TEST_F(Records, EditShowsTheNumberedListingThenAsksOneRecord) {
+  numArryval = -1;
+  consolememory("1\n2002\nLee\nKim\n20\n41\n39\n");
+  editdata();
+  EXPECT_EQ(consoleoutput(),
+            "\n\n\n     ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTax\tNet"
+            "\n     ----\t-------\t-------\t  ----\t---\t---\t-----\t---\t---"
+            "\nEnter number of employee record to edit: "
+            "\n\nPlease enter ID number for employee #1 (4 number Min): "
+            "Please enter last name for employee #1 (7 character Max): "
+            "Please enter first name for employee #1 (7 character Max): "
+            "Please enter pay rate for employee #1: "
+            "Please enter week 1 hours for employee #1: "
+            "Please enter week 2 hours for employee #1: ");
+  EXPECT_EQ(aryEmpid[0], 2002);
+  EXPECT_EQ(aryEmpwk1hrs[0], 41);
+}
+
+TEST_F(Records, EditOfARecordAboveTheCountWritesThatRecord) {
+  consolememory("3");
+  initarry();
+  consolememory("5 1005 Ng Bo 9 40 40");
+  editdata();
+  EXPECT_EQ(aryEmpid[4], 1005);
+  EXPECT_EQ(lastname(4), "Ng     ");
+  consolememory("");
+  displaydata();
+  EXPECT_EQ(consoleoutput().find("1005"), std::string::npos) << "record 5 is not in use with count 3";
+  consolememory("5");
+  initarry();
+  consolememory("");
+  displaydata();
+  EXPECT_NE(consoleoutput().find("\n1005\tNg     \tBo     \t   9\t 0\t 0\t 0\t0\t0"), std::string::npos);
+}
+
+TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
+  numArryval = -1;
+  consolememory("0\n101 x\n-5\n100 9 A B 1 2 3");
+  editdata();
+  EXPECT_EQ(consoleoutput().substr(consoleoutput().find("\nEnter")),
+            "\nEnter number of employee record to edit: "
+            "\nPlease enter a record number from 1 to 100."
+            "\nEnter number of employee record to edit: "
+            "\nPlease enter a record number from 1 to 100."
+            "\nEnter number of employee record to edit: "
+            "\nPlease enter a whole number from -32768 to 32767."
+            "\nEnter number of employee record to edit: "
+            "\nPlease enter a record number from 1 to 100."
+            "\nEnter number of employee record to edit: "
+            "\n\nPlease enter ID number for employee #100 (4 number Min): "
+            "Please enter last name for employee #100 (7 character Max): "
+            "Please enter first name for employee #100 (7 character Max): "
+            "Please enter pay rate for employee #100: "
+            "Please enter week 1 hours for employee #100: "
+            "Please enter week 2 hours for employee #100: ");
+  EXPECT_EQ(aryEmpid[99], 9);
+  EXPECT_EQ(lastname(99), "A      ");
+}
+
+}  // namespace

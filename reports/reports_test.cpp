@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pay/pay.h"
+#include "records/records.h"
+#include "reports/reports.h"
+#include "shell/shell.h"
+#include "tests/session.h"
+#include "tests/tablestate.h"
+
+namespace {
+
+const char kListhead[] =
+    "\n\n"
+    "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
+    "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---";
+const char kNumberedhead[] =
+    "\n\n"
+    "\n     ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTax\tNet"
+    "\n     ----\t-------\t-------\t  ----\t---\t---\t-----\t---\t---";
+const char kExamplerow[] = "1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5";
+
+class Reports : public testing::Test {
+ protected:
+  void SetUp() override { resetstate(); }
+  // The worked example: ID 1001, Smith, Ann, rate 10, 45 and 40 hours, computed.
+  static void example(int i) {
+    putrecord(i, 1001, "Smith", "Ann", 10, 45, 40);
+    int16_t kept = numArryval;
+    numArryval = int16_t(i);
+    computepay();
+    numArryval = kept;
+  }
+};
+
+// ---- Screen listings ------------------------------------------------------------------------
+
+TEST_F(Reports, ListingOfTheWorkedExample) {
+  numArryval = 0;
+  example(0);
+  consolememory("");
+  displaydata();
+  EXPECT_EQ(consoleoutput(), std::string(kListhead) + "\n" + kExamplerow);
+  consolememory("");
+  displaydata2();
+  EXPECT_EQ(consoleoutput(), std::string(kNumberedhead) + "\n 1.) " + kExamplerow);
+}
+
+TEST_F(Reports, NoRecordsInUseGivesTheHeadersOnly) {
+  numArryval = -1;
+  consolememory("");
+  displaydata();
+  EXPECT_EQ(consoleoutput(), kListhead);
+  consolememory("");
+  displaydata2();
+  EXPECT_EQ(consoleoutput(), kNumberedhead);
+}
+
+TEST_F(Reports, EmptyRecordsAndUncomputedRecords) {
+  numArryval = 3;
+  putrecord(0, 0, "Zero", "Id", 10, 40, 40);      // ID 0: empty although typed in
+  putrecord(1, -3, "Minus", "Three", 10, 40, 40);  // negative ID: empty
+  putrecord(2, 7, "Gray", "Jo", 12.5, 40, 40);     // entered, never computed
+  consolememory("");
+  displaydata();
+  EXPECT_EQ(consoleoutput(), std::string(kListhead) +
+                                 "\nNo data for employee"
+                                 "\nNo data for employee"
+                                 "\n7\tGray   \tJo     \t   12.5\t 0\t 0\t 0\t0\t0"
+                                 "\nNo data for employee");
+  consolememory("");
+  displaydata2();
+  EXPECT_EQ(consoleoutput(), std::string(kNumberedhead) +
+                                 "\n 1.) No data for employee"
+                                 "\n 2.) No data for employee"
+                                 "\n 3.) 7\tGray   \tJo     \t   12.5\t 0\t 0\t 0\t0\t0"
+                                 "\n 4.) No data for employee");
+}
+
+TEST_F(Reports, RecordNumbersOfTheFullTable) {
+  consolememory("100");
+  initarry();
+  example(8);
+  example(9);
+  example(99);
+  consolememory("");
+  displaydata2();
+  std::string out(consoleoutput());
+  EXPECT_NE(out.find("\n 8.) No data for employee\n 9.) 1001\t"), std::string::npos);
+  EXPECT_NE(out.find("\n10.) 1001\tSmith  "), std::string::npos);
+  EXPECT_NE(out.find("\n99.) No data for employee\n100.) 1001\t"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 6 - sizeof kExamplerow), std::string("\n100.) ") + kExamplerow);
+}
+
+TEST_F(Reports, NamesAreWrittenAsWholeFields) {
+  numArryval = 0;
+  putrecord(0, 5, "Li", "Johnson", 1e6, 0, 0);
+  aryEmplname[3] = '\0';  // whatever the field holds goes out as it is
+  consolememory("");
+  displaydata();
+  const char row[] = "\n5\tLi \0   \tJohnson\t   1e+06\t 0\t 0\t 0\t0\t0";
+  EXPECT_EQ(consoleoutput().substr(sizeof kListhead - 1), std::string(row, sizeof row - 1));
+}
+
+// ---- The pay file ------------------------------------------------------------------------------
+
+const char kFilehead[] =
+    "\r\n\r\n"
+    "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t"
+    "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t";
+const char kFileexample[] =
+    "1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+
+// Runs each test in a fresh working folder of its own.
+class Payfile : public Reports {
+ protected:
+  void SetUp() override {
+    Reports::SetUp();
+    home = std::filesystem::current_path();
+    folder = makefolder();
+    std::filesystem::current_path(folder);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home);
+    removefolder(folder);
+  }
+  // Every name in the working folder, to see that no temporary file is left.
+  static std::string names() {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      all += entry.path().filename().string() + " ";
+    return all;
+  }
+  std::filesystem::path home;
+  std::string folder;
+};
+
+TEST_F(Payfile, NoRecords) {
+  numArryval = -1;
+  consolememory("");
+  savedata();
+  EXPECT_EQ(consoleoutput(), "\nData saved successfully.\n");
+  EXPECT_EQ(readfile("pay1.txt"), kFilehead);
+  EXPECT_EQ(names(), "pay1.txt ");
+}
+
+TEST_F(Payfile, WorkedExampleEmptyAndUncomputedRecords) {
+  numArryval = 2;
+  example(0);
+  putrecord(1, -3, "Gone", "Away", 1, 2, 3);
+  putrecord(2, 42, "Uncomp", "Uted", 9.5, 41, 38);
+  consolememory("");
+  savedata();
+  EXPECT_EQ(readfile("pay1.txt"), std::string(kFilehead) + "\r\n" + kFileexample +
+                                      "\r\nNo data for employee"
+                                      "\r\n42\tUncomp \tUted   \t9.5\t41\t38\t0\t0\t0\t0\t0\t0\t0\t0\t0");
+}
+
+TEST_F(Payfile, ASecondShorterSaveLeavesNothingOfTheFirst) {
+  numArryval = 1;
+  example(0);
+  example(1);
+  consolememory("");
+  savedata();
+  numArryval = 0;
+  savedata();
+  EXPECT_EQ(consoleoutput(), "\nData saved successfully.\n\nData saved successfully.\n");
+  EXPECT_EQ(readfile("pay1.txt"), std::string(kFilehead) + "\r\n" + kFileexample);
+}
+
+TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
+  numArryval = -1;
+  {
+    std::FILE* old = std::fopen("pay1.txt", "w");
+    std::fputs("old", old);
+    std::fclose(old);
+  }
+  chmod("pay1.txt", 0640);
+  consolememory("");
+  savedata();
+  struct stat st;
+  ASSERT_EQ(stat("pay1.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(readfile("pay1.txt"), kFilehead);
+}
+
+TEST_F(Payfile, ANewFileIsReadableAndWritableAsTheUmaskAllows) {
+  mode_t mask = umask(022);
+  numArryval = -1;
+  consolememory("");
+  savedata();
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat("pay1.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(Payfile, AFolderNamedLikeTheFileIsReportedAndKept) {
+  std::filesystem::create_directory("pay1.txt");
+  std::FILE* inside = std::fopen("pay1.txt/keep", "w");
+  std::fclose(inside);
+  numArryval = 0;
+  example(0);
+  consolememory("");
+  savedata();
+  EXPECT_EQ(consoleoutput(), "\nData could not be saved: Is a directory\n");
+  EXPECT_TRUE(std::filesystem::exists("pay1.txt/keep"));
+  EXPECT_EQ(names(), "pay1.txt ");
+}
+
+TEST_F(Payfile, AWorkingFolderThatIsGoneIsReported) {
+  std::filesystem::create_directory("gone");
+  std::filesystem::current_path("gone");
+  std::filesystem::remove(folder + "/gone");
+  numArryval = 0;
+  consolememory("");
+  savedata();
+  EXPECT_EQ(consoleoutput(), "\nData could not be saved: No such file or directory\n");
+  std::filesystem::current_path(folder);
+  EXPECT_EQ(names(), "");
+}
+
+TEST_F(Payfile, AReadOnlyFileIsReportedAndKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits stop no write";
+  {
+    std::FILE* old = std::fopen("pay1.txt", "w");
+    std::fputs("old data", old);
+    std::fclose(old);
+  }
+  chmod("pay1.txt", 0444);
+  numArryval = -1;
+  consolememory("");
+  savedata();
+  EXPECT_EQ(consoleoutput(), "\nData could not be saved: Permission denied\n");
+  EXPECT_EQ(readfile("pay1.txt"), "old data");
+  EXPECT_EQ(names(), "pay1.txt ");
+}
+
+TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
+  // A tiny file system of our own; only where this process may mount one.
+  std::filesystem::create_directory("small");
+  if (mount("tmpfs", "small", "tmpfs", 0, "size=12k,nr_inodes=16") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  std::filesystem::current_path("small");
+  {
+    std::FILE* old = std::fopen("pay1.txt", "w");
+    std::fputs("old data", old);
+    std::fclose(old);
+  }
+  consolememory("100");
+  initarry();
+  for (int i = 0; i < numTablesize; ++i) putrecord(i, int16_t(1000 + i), "Abcdefg", "Hijklmn", 1.0 / 3, 41.7, 43.3);
+  computepay();
+  consolememory("");
+  savedata();
+  std::string out(consoleoutput());
+  std::string left = readfile("pay1.txt");
+  std::string here = names();
+  std::filesystem::current_path(folder);
+  umount("small");
+  EXPECT_EQ(out, "\nData could not be saved: No space left on device\n");
+  EXPECT_EQ(left, "old data");
+  EXPECT_EQ(here, "pay1.txt ");
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// Console dialogue: the one place that reads standard input and formats
+// numbers. Every question of the program asks through the reads below, which
+// hold the number grammar, the recovery from unreadable answers and the end
+// of input, so the questions themselves only say what they ask.
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/shell.h"
+
+const char stzWholenotice[] = "\nPlease enter a whole number from -32768 to 32767.";
+const char stzRealnotice[] = "\nPlease enter a number.";
+
+namespace {
+
+// ---- Output -----------------------------------------------------------------
+
+char aryOutbuf[1 << 16];    // output not yet delivered
+size_t numOutlen = 0;       // bytes used in aryOutbuf
+bool bOutmemory = false;    // tests: keep the output in aryOutbuf, deliver nothing
+bool bBreakpending = false; // a notice was written: the next text starts on a new line
+
+void failoutput(int numError) {
+  const char stzHead[] = "quenmar: cannot write standard output: ";
+  const char* stzReason = std::strerror(numError);
+  (void)!write(2, stzHead, sizeof stzHead - 1);
+  (void)!write(2, stzReason, std::strlen(stzReason));
+  (void)!write(2, "\n", 1);
+  _exit(1);
+}
+
+void emit(const char* aryBytes, size_t numLen) {
+  if (numLen == 0) return;
+  if (bBreakpending) {
+    bBreakpending = false;
+    if (aryBytes[0] != '\n') emit("\n", 1);
+  }
+  while (numLen > 0) {
+    if (numOutlen == sizeof aryOutbuf) {
+      if (bOutmemory) std::abort();  // a test wrote more than it can inspect
+      flushoutput();
+    }
+    size_t numPart = std::min(numLen, sizeof aryOutbuf - numOutlen);
+    std::memcpy(aryOutbuf + numOutlen, aryBytes, numPart);
+    numOutlen += numPart;
+    aryBytes += numPart;
+    numLen -= numPart;
+  }
+}
+
+// ---- Input ------------------------------------------------------------------
+
+char aryInbuf[1 << 16];            // bytes read from standard input
+const char* aryInput = aryInbuf;   // the bytes being taken: aryInbuf, or a test's text
+size_t numInpos = 0;               // next byte to take
+size_t numInlen = 0;               // bytes available in aryInput
+int numInfd = 0;                   // where more input comes from; -1 for none
+bool bHideecho = false;            // the read under way is a secret: no echo on a terminal
+
+// Restoring the terminal when the program is stopped while echo is off.
+termios structSavedtty;
+volatile sig_atomic_t bEchooff = 0;
+
+void restoreonsignal(int numSignal) {
+  if (bEchooff) tcsetattr(numInfd, TCSANOW, &structSavedtty);
+  std::signal(numSignal, SIG_DFL);
+  std::raise(numSignal);
+}
+
+const int aryStopsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+bool echooff() {
+  if (tcgetattr(numInfd, &structSavedtty) != 0) return false;
+  termios structQuiet = structSavedtty;
+  structQuiet.c_lflag &= ~tcflag_t(ECHO);
+  for (int numSignal : aryStopsignals) std::signal(numSignal, restoreonsignal);
+  bEchooff = 1;
+  if (tcsetattr(numInfd, TCSANOW, &structQuiet) != 0) {
+    bEchooff = 0;
+    return false;
+  }
+  return true;
+}
+
+void echoon() {
+  tcsetattr(numInfd, TCSANOW, &structSavedtty);
+  bEchooff = 0;
+  for (int numSignal : aryStopsignals) std::signal(numSignal, SIG_DFL);
+}
+
+// Waits for more input, after delivering all output. False at the end of input.
+bool refill() {
+  if (numInfd < 0) return false;
+  flushoutput();
+  bool bHidden = bHideecho && isatty(numInfd) && echooff();
+  ssize_t numRead;
+  do {
+    numRead = read(numInfd, aryInbuf, sizeof aryInbuf);
+  } while (numRead < 0 && errno == EINTR);
+  if (bHidden) {
+    echoon();
+    // The terminal did not echo the line break that ended the typed line.
+    if (numRead > 0 && aryInbuf[numRead - 1] == '\n') emit("\n", 1);
+  }
+  if (numRead <= 0) {
+    numInfd = -1;  // a terminal's end of input is final here too
+    return false;
+  }
+  aryInput = aryInbuf;
+  numInpos = 0;
+  numInlen = size_t(numRead);
+  return true;
+}
+
+// The next byte of input, or -1 at the end of input.
+inline int peekbyte() {
+  if (numInpos == numInlen && !refill()) return -1;
+  return static_cast<unsigned char>(aryInput[numInpos]);
+}
+
+inline void takebyte() { ++numInpos; }
+
+inline bool isspace6(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+inline bool isdigit10(int ch) { return ch >= '0' && ch <= '9'; }
+
+// ---- Scanners -----------------------------------------------------------------
+
+enum Scan { scanok, scanbad, scanend };
+
+// Skips white space, line breaks and empty lines included.
+Scan skipspace() {
+  for (;;) {
+    int ch = peekbyte();
+    if (ch < 0) return scanend;
+    if (!isspace6(ch)) return scanok;
+    takebyte();
+  }
+}
+
+int digitvalue(int ch, int numBase) {
+  int numDigit = 99;
+  if (isdigit10(ch)) numDigit = ch - '0';
+  else if (ch >= 'a' && ch <= 'f') numDigit = ch - 'a' + 10;
+  else if (ch >= 'A' && ch <= 'F') numDigit = ch - 'A' + 10;
+  return numDigit < numBase ? numDigit : -1;
+}
+
+Scan scanwhole(int16_t& numTarget) {
+  Scan scan = skipspace();
+  if (scan != scanok) return scan;
+  bool bNegative = false;
+  int ch = peekbyte();
+  if (ch == '+' || ch == '-') {
+    bNegative = ch == '-';
+    takebyte();
+  }
+  int numBase = 10;
+  bool bDigits = false;
+  if (peekbyte() == '0') {
+    // "0x" starts a hexadecimal number, any other leading 0 an octal one;
+    // a 0 followed by no octal digit is the number 0.
+    takebyte();
+    numBase = 8;
+    bDigits = true;
+    ch = peekbyte();
+    if (ch == 'x' || ch == 'X') {
+      takebyte();
+      numBase = 16;
+      bDigits = false;
+    }
+  }
+  long numValue = 0;  // held below 40000, past either end of the range
+  for (int numDigit; (numDigit = digitvalue(peekbyte(), numBase)) >= 0; takebyte()) {
+    bDigits = true;
+    numValue = std::min(numValue * numBase + numDigit, 40000L);
+  }
+  if (!bDigits) return scanbad;
+  if (bNegative) numValue = -numValue;
+  if (numValue < INT16_MIN || numValue > INT16_MAX) return scanbad;
+  numTarget = int16_t(numValue);
+  return scanok;
+}
+
+// Enough significant digits to round any decimal number to the nearest
+// double; later digits only tell whether anything nonzero follows.
+constexpr int numKeptdigits = 800;
+constexpr long numExponentcap = 100000000;
+
+Scan scanreal(double& dblTarget) {
+  Scan scan = skipspace();
+  if (scan != scanok) return scan;
+  // The number is rewritten as "-0.DIGITSe+EXP" for strtod.
+  char aryText[numKeptdigits + 40];
+  int numText = 0;
+  int ch = peekbyte();
+  if (ch == '+' || ch == '-') {
+    if (ch == '-') aryText[numText++] = '-';
+    takebyte();
+  }
+  aryText[numText++] = '0';
+  aryText[numText++] = '.';
+  int numSignificant = 0;  // significant digits seen
+  bool bDigits = false;
+  bool bSticky = false;    // a nonzero digit beyond the kept ones
+  long long numPointexp = 0;  // the value is 0.DIGITS times 10 to this power
+  auto takedigit = [&](int numDigit, bool bFraction) {
+    bDigits = true;
+    if (numSignificant == 0 && numDigit == 0) {
+      if (bFraction) --numPointexp;  // a zero between the point and the first digit
+      return;
+    }
+    if (!bFraction) ++numPointexp;
+    if (numSignificant < numKeptdigits) aryText[numText++] = char('0' + numDigit);
+    else if (numDigit != 0) bSticky = true;
+    ++numSignificant;
+  };
+  for (; isdigit10(ch = peekbyte()); takebyte()) takedigit(ch - '0', false);
+  if (ch == '.') {
+    takebyte();
+    for (; isdigit10(ch = peekbyte()); takebyte()) takedigit(ch - '0', true);
+  }
+  if (!bDigits) return scanbad;
+  long long numExponent = 0;
+  if (ch == 'e' || ch == 'E') {
+    takebyte();
+    bool bNegexp = false;
+    ch = peekbyte();
+    if (ch == '+' || ch == '-') {
+      bNegexp = ch == '-';
+      takebyte();
+    }
+    bool bExpdigits = false;
+    for (; isdigit10(ch = peekbyte()); takebyte()) {
+      bExpdigits = true;
+      numExponent = std::min(numExponent * 10 + (ch - '0'), (long long)numExponentcap);
+    }
+    if (!bExpdigits) return scanbad;
+    if (bNegexp) numExponent = -numExponent;
+  }
+  if (numSignificant == 0) {
+    aryText[numText++] = '0';
+    numPointexp = 0;
+  }
+  if (bSticky) aryText[numText++] = '1';
+  std::snprintf(aryText + numText, sizeof aryText - size_t(numText), "e%lld", numPointexp + numExponent);
+  double dblValue = std::strtod(aryText, nullptr);
+  if (std::isinf(dblValue)) return scanbad;  // too large for a double
+  dblTarget = dblValue;
+  return scanok;
+}
+
+// Length of the well-formed UTF-8 character at aryBytes (of numAvail bytes),
+// or 1 for a single byte that does not start one.
+int utf8length(const unsigned char* aryBytes, int numAvail) {
+  unsigned char chLead = aryBytes[0];
+  int numLen;
+  unsigned char chLow = 0x80, chHigh = 0xBF;  // range of the second byte
+  if (chLead >= 0xC2 && chLead <= 0xDF) numLen = 2;
+  else if (chLead >= 0xE0 && chLead <= 0xEF) {
+    numLen = 3;
+    if (chLead == 0xE0) chLow = 0xA0;
+    if (chLead == 0xED) chHigh = 0x9F;
+  } else if (chLead >= 0xF0 && chLead <= 0xF4) {
+    numLen = 4;
+    if (chLead == 0xF0) chLow = 0x90;
+    if (chLead == 0xF4) chHigh = 0x8F;
+  } else {
+    return 1;
+  }
+  if (numAvail < numLen) return 1;
+  if (aryBytes[1] < chLow || aryBytes[1] > chHigh) return 1;
+  for (int numAt = 2; numAt < numLen; ++numAt)
+    if (aryBytes[numAt] < 0x80 || aryBytes[numAt] > 0xBF) return 1;
+  return numLen;
+}
+
+Scan scanword(char* aryBuffer, int numSize, int& numKept) {
+  Scan scan = skipspace();
+  if (scan != scanok) return scan;
+  // Keep the first bytes of the word, and enough after them to tell whether
+  // the last kept byte starts a character that goes on past the field.
+  unsigned char aryHead[64];
+  int numHeadsize = std::min(numSize + 3, int(sizeof aryHead));
+  int numHead = 0;
+  for (int ch; (ch = peekbyte()) >= 0 && !isspace6(ch); takebyte())
+    if (numHead < numHeadsize) aryHead[numHead++] = (unsigned char)ch;
+  int numEnd = 0;
+  while (numEnd < numHead && numEnd < numSize) {
+    int numLen = utf8length(aryHead + numEnd, numHead - numEnd);
+    if (numEnd + numLen > numSize) break;
+    numEnd += numLen;
+  }
+  std::memcpy(aryBuffer, aryHead, size_t(numEnd));
+  numKept = numEnd;
+  return scanok;
+}
+
+// Drops the rest of the current input line, its line feed included.
+void discardline() {
+  for (int ch; (ch = peekbyte()) >= 0;) {
+    takebyte();
+    if (ch == '\n') return;
+  }
+}
+
+// The common ending of every read: the answer stored, refused, or the end.
+bool settle(Scan scan, const char* stzNotice) {
+  if (scan == scanok) return true;
+  if (scan == scanend) {
+    trailermessage();
+    flushoutput();
+    std::exit(0);
+  }
+  discardline();
+  if (stzNotice != nullptr) {
+    writetext(stzNotice);
+    bBreakpending = true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void flushoutput() {
+  if (bOutmemory) return;
+  size_t numDone = 0;
+  while (numDone < numOutlen) {
+    ssize_t numWritten = write(1, aryOutbuf + numDone, numOutlen - numDone);
+    if (numWritten < 0 && errno == EINTR) continue;
+    if (numWritten <= 0) failoutput(numWritten < 0 ? errno : EIO);
+    numDone += size_t(numWritten);
+  }
+  numOutlen = 0;
+}
+
+void writetext(const char* stzText) { emit(stzText, std::strlen(stzText)); }
+
+void writewhole(int16_t numValue) {
+  char aryBuffer[numFormatsize];
+  emit(aryBuffer, size_t(formatwhole(numValue, aryBuffer)));
+}
+
+void writereal(double dblValue) {
+  char aryBuffer[numFormatsize];
+  emit(aryBuffer, size_t(formatreal(dblValue, aryBuffer)));
+}
+
+void writechar(char chValue) { emit(&chValue, 1); }
+
+int formatwhole(int16_t numValue, char* aryBuffer) {
+  return std::snprintf(aryBuffer, numFormatsize, "%d", int(numValue));
+}
+
+int formatreal(double dblValue, char* aryBuffer) {
+  const char* stzSpecial = nullptr;
+  if (std::isinf(dblValue)) stzSpecial = std::signbit(dblValue) ? "-INF" : "+INF";
+  if (std::isnan(dblValue)) stzSpecial = std::signbit(dblValue) ? "-NAN" : "+NAN";
+  if (stzSpecial != nullptr) return std::snprintf(aryBuffer, numFormatsize, "%s", stzSpecial);
+  // Six significant digits, general form, trailing zeros removed.
+  return std::snprintf(aryBuffer, numFormatsize, "%g", dblValue);
+}
+
+bool readwhole(int16_t& numTarget, const char* stzNotice) {
+  return settle(scanwhole(numTarget), stzNotice);
+}
+
+bool readreal(double& dblTarget, const char* stzNotice) {
+  return settle(scanreal(dblTarget), stzNotice);
+}
+
+int readword(char* aryBuffer, int numSize) {
+  int numKept = 0;
+  settle(scanword(aryBuffer, numSize, numKept), nullptr);
+  return numKept;
+}
+
+bool readsecret(int16_t& numTarget) {
+  bHideecho = true;
+  Scan scan = scanwhole(numTarget);
+  bHideecho = false;
+  return settle(scan, nullptr);
+}
+
+bool parsewhole(const char* stzText, int16_t& numTarget) {
+  // Scan the text as if it were the whole input, then go back to the console.
+  const char* aryKeptinput = aryInput;
+  size_t numKeptpos = numInpos, numKeptlen = numInlen;
+  int numKeptfd = numInfd;
+  aryInput = stzText;
+  numInpos = 0;
+  numInlen = std::strlen(stzText);
+  numInfd = -1;
+  int16_t numValue = 0;
+  bool bWhole = scanwhole(numValue) == scanok && skipspace() == scanend;
+  aryInput = aryKeptinput;
+  numInpos = numKeptpos;
+  numInlen = numKeptlen;
+  numInfd = numKeptfd;
+  if (bWhole) numTarget = numValue;
+  return bWhole;
+}
+
+void consolememory(std::string_view input) {
+  aryInput = input.data();
+  numInpos = 0;
+  numInlen = input.size();
+  numInfd = -1;
+  bOutmemory = true;
+  numOutlen = 0;
+  bBreakpending = false;
+}
+
+std::string_view consoleoutput() { return {aryOutbuf, numOutlen}; }
+
+std::string_view pendinginput() { return {aryInput + numInpos, numInlen - numInpos}; }

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace {
+
+// ---- Whole numbers ----------------------------------------------------------------
+
+struct WholeCase {
+  const char* input;
+  bool stored;          // the answer was read
+  int16_t value;        // the variable afterwards (it starts at 1111)
+  const char* pending;  // input left for the next read
+};
+
+const WholeCase wholecases[] = {
+    {"42abc", true, 42, "abc"},
+    {"\n\n7\n", true, 7, "\n"},            // empty lines are skipped
+    {" \t\v\f\r 5 x", true, 5, " x"},      // all six white-space characters
+    {"+7", true, 7, ""},
+    {"-7\n", true, -7, "\n"},
+    {"3 10\n", true, 3, " 10\n"},          // the second answer stays pending
+    {"010", true, 8, ""},                  // octal
+    {"0789", true, 7, "89"},               // octal stops at 8
+    {"0x1A", true, 26, ""},
+    {"0X1a;", true, 26, ";"},
+    {"-0x1a", true, -26, ""},
+    {"0", true, 0, ""},
+    {"08", true, 0, "8"},                  // a 0 before a non-octal digit is 0
+    {"0y", true, 0, "y"},
+    {"32767", true, 32767, ""},
+    {"-32768", true, -32768, ""},
+    {"0x7FFF", true, 32767, ""},
+    {"-0x8000", true, -32768, ""},
+    {"077777", true, 32767, ""},
+    {"000000000000000000012", true, 10, ""},
+    // Unreadable: nothing stored, the rest of the line discarded.
+    {"32768\nnext", false, 1111, "next"},
+    {"-32769\nnext", false, 1111, "next"},
+    {"0x8000\nnext", false, 1111, "next"},
+    {"0xFFFF", false, 1111, ""},
+    {"40000 1\n2", false, 1111, "2"},
+    {"65537\n", false, 1111, ""},
+    {"99999999999999999999999\n", false, 1111, ""},
+    {"abc def\n9", false, 1111, "9"},
+    {"- 7\n9", false, 1111, "9"},          // no white space after a sign
+    {"-\n9", false, 1111, "9"},
+    {"+x\n", false, 1111, ""},
+    {"0x\n5", false, 1111, "5"},
+    {"0xg\n5", false, 1111, "5"},
+    {".5\n", false, 1111, ""},
+};
+
+TEST(ReadWhole, GrammarRangeAndPendingInput) {
+  for (const WholeCase& c : wholecases) {
+    consolememory(c.input);
+    int16_t value = 1111;
+    EXPECT_EQ(readwhole(value, nullptr), c.stored) << c.input;
+    EXPECT_EQ(value, c.value) << c.input;
+    EXPECT_EQ(pendinginput(), c.pending) << c.input;
+    EXPECT_EQ(consoleoutput(), "") << c.input;
+  }
+}
+
+TEST(ReadWhole, SecondAnswerOfALineIsReadWithoutWaiting) {
+  consolememory("08\n");
+  int16_t first = -1, second = -1;
+  ASSERT_TRUE(readwhole(first, nullptr));
+  ASSERT_TRUE(readwhole(second, nullptr));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 8);
+}
+
+TEST(ReadWhole, EndOfInputEndsTheProgram) {
+  for (const char* input : {"", "   ", "\n\n \t\n"}) {
+    EXPECT_EXIT(
+        {
+          consolememory(input);
+          int16_t value = 0;
+          readwhole(value, nullptr);
+          std::_Exit(3);  // not reached
+        },
+        testing::ExitedWithCode(0), "")
+        << '"' << input << '"';
+  }
+}
+
+// ---- Notices and the line break before the next question ---------------------------
+
+TEST(Notice, WrittenAfterAnUnreadableAnswerAndNextTextStartsANewLine) {
+  consolememory("abc\n5");
+  double value = 2;
+  EXPECT_FALSE(readreal(value, stzRealnotice));
+  writetext("Please enter week 1 hours for employee #1: ");
+  EXPECT_TRUE(readreal(value, stzRealnotice));
+  writetext("\nA text with its own line break");
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(consoleoutput(),
+            "\nPlease enter a number.\nPlease enter week 1 hours for employee #1: "
+            "\nA text with its own line break");
+}
+
+TEST(Notice, NoExtraBreakBeforeAPromptThatOpensWithOne) {
+  consolememory("x\n");
+  int16_t value = 0;
+  EXPECT_FALSE(readwhole(value, stzWholenotice));
+  writetext("\nPlease enter number of sales persons: ");
+  EXPECT_EQ(consoleoutput(),
+            "\nPlease enter a whole number from -32768 to 32767."
+            "\nPlease enter number of sales persons: ");
+}
+
+// ---- Real numbers -----------------------------------------------------------------
+
+struct RealCase {
+  const char* input;
+  bool stored;
+  double value;  // the variable afterwards (it starts at -7.5)
+  const char* pending;
+};
+
+const double kDblmax = std::numeric_limits<double>::max();
+
+const RealCase realcases[] = {
+    {"12.5", true, 12.5, ""},
+    {".5\n", true, 0.5, "\n"},
+    {"5.", true, 5, ""},
+    {"1e2", true, 100, ""},
+    {"1E+2", true, 100, ""},
+    {"25e-2", true, 0.25, ""},
+    {"+3.25", true, 3.25, ""},
+    {"-0.01", true, -0.01, ""},
+    {"010", true, 10, ""},                  // a leading 0 means nothing special
+    {"0x1A", true, 0, "x1A"},
+    {"1,000", true, 1, ",000"},
+    {"5.5.5", true, 5.5, ".5"},
+    {"1e5.5", true, 100000, ".5"},
+    {"  \n 45 40", true, 45, " 40"},
+    {"1e308", true, 1e308, ""},
+    {"1.7976931348623157e308", true, kDblmax, ""},
+    {"1e-400", true, 0, ""},                // too small: the nearest double
+    {"4.9406564584124654e-324", true, std::numeric_limits<double>::denorm_min(), ""},
+    {"0.000000000000000000000000000000000000001", true, 1e-39, ""},
+    {"123456789012345678901234567890", true, 123456789012345678901234567890.0, ""},
+    // Unreadable: nothing stored, the rest of the line discarded.
+    {"1e309\nx", false, -7.5, "x"},
+    {"1e400", false, -7.5, ""},
+    {"-1e309", false, -7.5, ""},
+    {"1.7976931348623159e308", false, -7.5, ""},  // rounds up to infinity
+    {"5e\nx", false, -7.5, "x"},
+    {"5e+\n", false, -7.5, ""},
+    {"5ex\n", false, -7.5, ""},
+    {".\n", false, -7.5, ""},
+    {"-.e1\n", false, -7.5, ""},
+    {"abc\n1", false, -7.5, "1"},
+    {"inf\n", false, -7.5, ""},
+    {"nan\n", false, -7.5, ""},
+    {"- 5\n", false, -7.5, ""},
+};
+
+TEST(ReadReal, GrammarRangeAndPendingInput) {
+  for (const RealCase& c : realcases) {
+    consolememory(c.input);
+    double value = -7.5;
+    EXPECT_EQ(readreal(value, nullptr), c.stored) << c.input;
+    EXPECT_EQ(value, c.value) << c.input;
+    EXPECT_EQ(pendinginput(), c.pending) << c.input;
+  }
+}
+
+TEST(ReadReal, NegativeZeroKeepsItsSign) {
+  consolememory("-0 -0.000e5");
+  double first = 1, second = 1;
+  ASSERT_TRUE(readreal(first, nullptr));
+  ASSERT_TRUE(readreal(second, nullptr));
+  EXPECT_TRUE(first == 0 && std::signbit(first));
+  EXPECT_TRUE(second == 0 && std::signbit(second));
+}
+
+// The exact decimal value of 2^-1075, halfway between 0 and the smallest
+// double, has 752 significant digits; rounding it needs every one of them.
+std::string halfsmallest() {
+  std::string digits = "1";  // 5^1075, most significant digit first
+  for (int n = 0; n < 1075; ++n) {
+    int carry = 0;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+      int d = (*it - '0') * 5 + carry;
+      *it = char('0' + d % 10);
+      carry = d / 10;
+    }
+    if (carry) digits.insert(digits.begin(), char('0' + carry));
+  }
+  return "0." + std::string(1075 - digits.size(), '0') + digits;
+}
+
+TEST(ReadReal, RoundsLongNumbersCorrectly) {
+  std::string half = halfsmallest();
+  double value = -1;
+  consolememory(half);
+  ASSERT_TRUE(readreal(value, nullptr));
+  EXPECT_EQ(value, 0.0) << "an exact tie goes to the even neighbour, 0";
+
+  std::string above = half + std::string(200, '0') + "1";  // nonzero digit far past the 800th
+  consolememory(above);
+  ASSERT_TRUE(readreal(value, nullptr));
+  EXPECT_EQ(value, std::numeric_limits<double>::denorm_min());
+
+  std::string huge = "1" + std::string(5000, '0') + "e-4990";
+  consolememory(huge);
+  ASSERT_TRUE(readreal(value, nullptr));
+  EXPECT_EQ(value, 1e10);
+
+  std::string tiny = "0." + std::string(5000, '0') + "1e5000";
+  consolememory(tiny);
+  ASSERT_TRUE(readreal(value, nullptr));
+  EXPECT_EQ(value, 0.1);
+
+  consolememory("1e99999999999999999999999 2");
+  EXPECT_FALSE(readreal(value, nullptr));
+  consolememory("1e-99999999999999999999999");
+  ASSERT_TRUE(readreal(value, nullptr));
+  EXPECT_EQ(value, 0.0);
+}
+
+// ---- Words ------------------------------------------------------------------------
+
+struct WordCase {
+  const char* input;
+  const char* kept;  // the seven-byte field afterwards (it starts as spaces)
+  const char* pending;
+};
+
+const WordCase wordcases[] = {
+    {"  Smith Jones", "Smith  ", " Jones"},
+    {"Anna\n", "Anna   ", "\n"},
+    {"Johnson", "Johnson", ""},
+    {"Fernandez next", "Fernand", " next"},          // the rest of the word is dropped
+    {"O'Brien-Smith", "O'Brien", ""},
+    {"abcde\xC3\xA9", "abcde\xC3\xA9", ""},          // a two-byte letter fits exactly
+    {"abcdef\xC3\xA9z", "abcdef ", ""},              // it would be cut: left out whole
+    {"abcde\xE2\x82\xAC", "abcde  ", ""},            // a three-byte sign at byte 6
+    {"abcd\xF0\x9F\x98\x80", "abcd   ", ""},         // a four-byte character at byte 5
+    {"abcdef\xC3 x", "abcdef\xC3", " x"},            // not UTF-8: kept as typed
+    {"\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8", "\xFF\xFE\xFD\xFC\xFB\xFA\xF9", ""},
+    {"abcdef\xE0\x80\x80", "abcdef\xE0", ""},        // overlong form: not a character
+};
+
+TEST(ReadWord, KeepsSevenBytesOnACharacterBoundary) {
+  for (const WordCase& c : wordcases) {
+    consolememory(c.input);
+    char field[7];
+    for (char& ch : field) ch = ' ';
+    int kept = readword(field, 7);
+    EXPECT_EQ(std::string(field, 7), c.kept) << c.input;
+    EXPECT_EQ(kept, int(std::string(c.kept).find_last_not_of(' ') + 1)) << c.input;
+    EXPECT_EQ(pendinginput(), c.pending) << c.input;
+  }
+}
+
+TEST(ReadWord, AVeryLongWordIsConsumedWhole) {
+  std::string input = std::string(200000, 'x') + " next";
+  consolememory(input);
+  char field[7];
+  EXPECT_EQ(readword(field, 7), 7);
+  EXPECT_EQ(pendinginput(), " next");
+}
+
+// ---- The passcode setting -----------------------------------------------------------
+
+TEST(ParseWhole, TheWholeTextMustBeOneNumber) {
+  struct {
+    const char* text;
+    bool whole;
+    int16_t value;
+  } cases[] = {
+      {"1234", true, 1234}, {"  1234\n", true, 1234}, {"0x4D2", true, 1234}, {"+7", true, 7},
+      {"-5", true, -5},     {"12ab", false, 0},       {"", false, 0},        {"   ", false, 0},
+      {"40000", false, 0},  {"12 34", false, 0},      {"+ 1", false, 0},
+  };
+  for (const auto& c : cases) {
+    int16_t value = 0;
+    EXPECT_EQ(parsewhole(c.text, value), c.whole) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+TEST(ParseWhole, LeavesTheConsoleInputAlone) {
+  consolememory("17 rest");
+  int16_t value = 0;
+  EXPECT_TRUE(parsewhole("99", value));
+  EXPECT_EQ(pendinginput(), "17 rest");
+}
+
+// ---- Number formats ---------------------------------------------------------------
+
+TEST(FormatReal, DefaultNumberFormat) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.08, "0.08"},         {1234.5, "1234.5"},        {1025, "1025"},
+      {840.5, "840.5"},       {-51.25, "-51.25"},        {123456.7, "123457"},
+      {100000, "100000"},     {1000000, "1e+06"},        {999999.7, "1e+06"},
+      {1234567, "1.23457e+06"}, {0.0001, "0.0001"},      {0.00001, "1e-05"},
+      {1.0 / 3, "0.333333"},  {45, "45"},                {0, "0"},
+      {-0.0, "-0"},           {inf, "+INF"},             {-inf, "-INF"},
+      {nan, "+NAN"},          {-nan, "-NAN"},            {1e100, "1e+100"},
+      {1e-100, "1e-100"},     {kDblmax, "1.79769e+308"}, {-1.5e-7, "-1.5e-07"},
+      {2.5e-5, "2.5e-05"},    {0.000123456789, "0.000123457"},
+      {1021.875, "1021.88"},  {837.9375, "837.938"},     {0.0765, "0.0765"},
+      {12345650, "1.23456e+07"},  // an exact tie goes to the even digit
+  };
+  for (const auto& c : cases) {
+    char buffer[numFormatsize];
+    int length = formatreal(c.value, buffer);
+    EXPECT_EQ(std::string(buffer, size_t(length)), c.text) << c.text;
+  }
+}
+
+TEST(FormatWhole, PlainDecimal) {
+  struct {
+    int16_t value;
+    const char* text;
+  } cases[] = {{0, "0"}, {-5, "-5"}, {32767, "32767"}, {-32768, "-32768"}, {83, "83"}};
+  for (const auto& c : cases) {
+    char buffer[numFormatsize];
+    int length = formatwhole(c.value, buffer);
+    EXPECT_EQ(std::string(buffer, size_t(length)), c.text);
+  }
+}
+
+TEST(Write, TextsNumbersAndCharactersInOrder) {
+  consolememory("");
+  writetext("\nID\t");
+  writewhole(-3);
+  writechar(' ');
+  writereal(157.5);
+  writechar('\0');
+  EXPECT_EQ(consoleoutput(), std::string("\nID\t-3 157.5\0", 13));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Runs the built program as the operator would: in a folder of its own, with
+// scripted standard input, capturing standard output and the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Session {
+  std::string output;  // everything the program wrote to standard output
+  int status = -1;     // exit status, or 128 + signal
+  bool timedout = false;
+};
+
+// A fresh empty folder under the system's temporary folder, removed by
+// removefolder.
+std::string makefolder();
+void removefolder(const std::string& folder);
+
+// Runs the program in folder with the given input. env lists "NAME=value"
+// settings added to a clean environment (QUENMAR_PASSCODE is never inherited).
+Session runsession(const std::string& input, const std::string& folder,
+                   const std::vector<std::string>& env = {}, double timeoutseconds = 10);
+
+// The whole content of a file, or "<missing>" when it cannot be read.
+std::string readfile(const std::string& path);

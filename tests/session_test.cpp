@@ -1,0 +1,257 @@
+// Whole sessions with the built program: scripted input, and standard output
+// and pay1.txt compared byte for byte with the texts below.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/session.h"
+
+namespace {
+
+const std::string kSplash =
+    "\n\n\n"
+    "\n**************************************************************"
+    "\n**************************************************************"
+    "\n*****                                                    *****"
+    "\n*****                     Quenmar  1.1                   *****"
+    "\n*****      By Talvorix                                   *****"
+    "\n*****                                                    *****"
+    "\n*****      Bi-weekly payroll for sales persons           *****"
+    "\n*****                                                    *****"
+    "\n**************************************************************"
+    "\n**************************************************************";
+const std::string kWelcome =
+    "\n\n\n"
+    "\nWelcome to Quenmar 1.1 by"
+    "\nTalvorix"
+    "\nThis program calculates bi-weekly payroll."
+    "\nEnter 1 to run program or 5 to exit: ";
+const std::string kFarewell =
+    "\n\n\n"
+    "\nThank you for using Quenmar 1.1 by"
+    "\nTalvorix";
+const std::string kCount = "\nPlease enter number of sales persons: ";
+const std::string kMenu =
+    "\n\n"
+    "\n\t\tMain Menu"
+    "\n\t\t---------"
+    "\n\t 1.) Enter Employee Data"
+    "\n\t 2.) Compute Payroll"
+    "\n\t 3.) Display Employee Data"
+    "\n\t 4.) Change Number of Employees"
+    "\n\t 5.) Edit Employee Data"
+    "\n\t 6.) Change Tax Rate"
+    "\n\t 7.) Save data"
+    "\n\t10.) Exit"
+    "\nPlease enter selection: ";
+const std::string kInvalid = "\nSorry selection entered invalid.";
+const std::string kWarning =
+    "\nWarning this action will erase any previous sales person data."
+    "\nPlease select option 5 from main menu to perform single record entry."
+    "\nStike 1 to continue or 5 to return to main menu: ";
+const std::string kExit =
+    "\nExiting now will erase all unsaved data."
+    "\nEnter 1 to return to main menu or 5 to exit: ";
+const std::string kStart = kSplash + kWelcome;
+
+class Sessions : public testing::Test {
+ protected:
+  void SetUp() override { folder = makefolder(); }
+  void TearDown() override { removefolder(folder); }
+  Session run(const std::string& input, const std::vector<std::string>& env = {}) {
+    Session s = runsession(input, folder, env);
+    EXPECT_FALSE(s.timedout) << input;
+    EXPECT_EQ(s.status, 0) << input;
+    return s;
+  }
+  std::string payfile() { return readfile(folder + "/pay1.txt"); }
+  std::string folder;
+};
+
+TEST_F(Sessions, AnsweredFiveAtTheFirstQuestion) {
+  EXPECT_EQ(run("5\n").output, kStart + kFarewell);
+  EXPECT_EQ(payfile(), "<missing>");
+}
+
+TEST_F(Sessions, EveryAnswerButOneLeavesAtOnce) {
+  for (const char* answer : {"0\n", "2\n", "7\n", "x\n", "65537\n", "-1\n", ""})
+    EXPECT_EQ(run(answer).output, kStart + kFarewell) << answer;
+}
+
+TEST_F(Sessions, InvalidSelectionsCountAgainAndExit) {
+  std::string out = run("1\n2\n0\n8\n9\n11\n-1\n65537\nabc\n4\n3\n10\n1\n10\n5\n").output;
+  std::string expected = kStart + kCount + kMenu;
+  for (int n = 0; n < 7; ++n) expected += kInvalid + kMenu;
+  expected += kCount + kMenu + kExit + kMenu + kExit + kFarewell;
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(Sessions, ExitConfirmationStaysForEveryAnswerButFive) {
+  std::string out = run("1 0 10 1 10 0 10 7 10 x\n10 5").output;
+  EXPECT_EQ(out, kStart + kCount + kMenu + kExit + kMenu + kExit + kMenu + kExit + kMenu + kExit +
+                     kMenu + kExit + kFarewell);
+}
+
+TEST_F(Sessions, BulkEntryWarningAnsweredOtherThanOne) {
+  std::string out = run("1 1 1 5 1 2 1 x\n10 5").output;
+  EXPECT_EQ(out, kStart + kCount + kMenu + kWarning + kMenu + kWarning + kMenu + kWarning + kMenu +
+                     kExit + kFarewell);
+}
+
+TEST_F(Sessions, InputEndingAtAnyQuestionEndsTheProgram) {
+  EXPECT_EQ(run("1\n").output, kStart + kCount + kFarewell);
+  EXPECT_EQ(run("1\n3\n").output, kStart + kCount + kMenu + kFarewell);
+  EXPECT_EQ(run("1\n3\n10\n").output, kStart + kCount + kMenu + kExit + kFarewell);
+  EXPECT_EQ(run("1\n3\n10").output, kStart + kCount + kMenu + kExit + kFarewell);
+  EXPECT_EQ(run("1\n3\n10\n\n   \n").output, kStart + kCount + kMenu + kExit + kFarewell);
+  EXPECT_EQ(run("1\n3\nabc").output, kStart + kCount + kMenu + kInvalid + kMenu + kFarewell);
+}
+
+TEST_F(Sessions, ACountAboveTheTableIsAskedAgain) {
+  EXPECT_EQ(run("1\n101\n100\n10\n5\n").output,
+            kStart + kCount + "\nPlease enter at most 100 sales persons." + kCount + kMenu + kExit +
+                kFarewell);
+}
+
+TEST_F(Sessions, BlankLinesAnswerNothingAndAskNothingAgain) {
+  EXPECT_EQ(run("\n\n1\n\n  \t\n1\n\n10\n\n5\n").output, kStart + kCount + kMenu + kExit + kFarewell);
+}
+
+// The typical run: two records typed, computed, listed, saved.
+TEST_F(Sessions, TypicalRun) {
+  std::string out = run(
+                        "1\n2\n"
+                        "1\n1\n"
+                        "1001\nSmith\nAnn\n10\n45\n40\n"
+                        "-3\nGone\nAway\n12.5\n42.5\n38\n"
+                        "2\n3\n7\n10\n5\n")
+                        .output;
+  std::string entry =
+      kWarning +
+      "\n\nPlease enter ID number for employee #1: "
+      "Please enter last name for employee #1 (7 character Max): "
+      "Please enter first name for employee #1 (7 character Max): "
+      "Please enter payrate for employee #1: "
+      "Please enter week 1 hours for employee #1: "
+      "Please enter week 2 hours for employee #1: "
+      "\n\nPlease enter ID number for employee #2: "
+      "Please enter last name for employee #2 (7 character Max): "
+      "Please enter first name for employee #2 (7 character Max): "
+      "Please enter payrate for employee #2: "
+      "Please enter week 1 hours for employee #2: "
+      "Please enter week 2 hours for employee #2: ";
+  std::string listing =
+      "\n\n"
+      "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
+      "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---"
+      "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5"
+      "\nNo data for employee";
+  EXPECT_EQ(out, kStart + kCount + kMenu + entry + kMenu + kMenu + listing + kMenu +
+                     "\nData saved successfully.\n" + kMenu + kExit + kFarewell);
+  EXPECT_EQ(payfile(),
+            "\r\n\r\n"
+            "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t"
+            "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t"
+            "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
+            "\r\nNo data for employee");
+}
+
+TEST_F(Sessions, CountLoweredAndRaisedKeepsTheRecords) {
+  std::string out = run(
+                        "1 5 1 1 "
+                        "1 A a 1 40 40 2 B b 2 40 40 3 C c 3 40 40 4 D d 4 40 40 5 E e 5 40 40\n"
+                        "2 4 3 3 4 5 3 10 5\n")
+                        .output;
+  // Count 3: three rows; count 5: all five back with their computed figures.
+  std::string three =
+      "\n\n"
+      "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
+      "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---"
+      "\n1\tA      \ta      \t   1\t 80\t 0\t 80\t14.4\t65.6"
+      "\n2\tB      \tb      \t   2\t 80\t 0\t 160\t28.8\t131.2"
+      "\n3\tC      \tc      \t   3\t 80\t 0\t 240\t43.2\t196.8";
+  std::string five = three +
+                     "\n4\tD      \td      \t   4\t 80\t 0\t 320\t57.6\t262.4"
+                     "\n5\tE      \te      \t   5\t 80\t 0\t 400\t72\t328";
+  size_t start = out.find(kCount, kStart.size() + 1);
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(out.substr(start), kCount + kMenu + three + kMenu + kCount + kMenu + five + kMenu + kExit +
+                                   kFarewell);
+}
+
+TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
+  std::string out = run(
+                        "1 1 1 1 1001 Smith Ann 10 45 40\n"
+                        "5\n1\n1002\nJones\nBob\n20\n40\n40\n"
+                        "6\n4321\n0.0765\n0.06\n0.03\n0.02\n"
+                        "2 3 10 5\n",
+                        {"QUENMAR_PASSCODE=4321"})
+                        .output;
+  std::string edit =
+      "\n\n"
+      "\n     ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTax\tNet"
+      "\n     ----\t-------\t-------\t  ----\t---\t---\t-----\t---\t---"
+      "\n 1.) 1001\tSmith  \tAnn    \t   10\t 0\t 0\t 0\t0\t0"
+      "\nEnter number of employee record to edit: "
+      "\n\nPlease enter ID number for employee #1 (4 number Min): "
+      "Please enter last name for employee #1 (7 character Max): "
+      "Please enter first name for employee #1 (7 character Max): "
+      "Please enter pay rate for employee #1: "
+      "Please enter week 1 hours for employee #1: "
+      "Please enter week 2 hours for employee #1: ";
+  std::string rates =
+      "\nChanging the tax rates requires manager approval."
+      "\nPlease enter manger passcode: "
+      "Current FICA rate: 0.08.  Please enter new FICA rate: "
+      "FICA rate successfully changed.  New FICA rate: 0.0765"
+      "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
+      "Federal tax rate successfully changed.  New Federal tax rate: 0.06"
+      "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
+      "State tax rate successfully changed.  New State tax rate: 0.03"
+      "\nCurrent City tax rate: 0.02.  Please enter new City tax rate: "
+      "City tax rate successfully changed.  New City tax rate: 0.02";
+  std::string listing =
+      "\n\n"
+      "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
+      "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---"
+      "\n1002\tJones  \tBob    \t   20\t 80\t 0\t 1600\t298.4\t1301.6";
+  size_t start = out.find(edit);
+  ASSERT_NE(start, std::string::npos) << out;
+  EXPECT_EQ(out.substr(start), edit + kMenu + rates + kMenu + kMenu + listing + kMenu + kExit + kFarewell);
+}
+
+TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{}, {"QUENMAR_PASSCODE=12ab"}, {"QUENMAR_PASSCODE=0"}, {"QUENMAR_PASSCODE=40000"}}) {
+    EXPECT_EQ(run("1 0 6 10 5\n", env).output,
+              kStart + kCount + kMenu +
+                  "\nChanging the tax rates requires manager approval."
+                  "\nNo valid manager passcode is set." +
+                  kMenu + kExit + kFarewell);
+  }
+}
+
+TEST_F(Sessions, AFailedSaveIsReported) {
+  std::filesystem::create_directory(folder + "/pay1.txt");
+  EXPECT_EQ(run("1 0 7 10 5\n").output,
+            kStart + kCount + kMenu + "\nData could not be saved: Is a directory\n" + kMenu + kExit + kFarewell);
+}
+
+TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
+  // Standard output on a full device.
+  int status = system(("cd " + folder + " && printf '1 0 3 10 5\\n' | " QUENMAR_BINARY
+                       " >/dev/full 2>err.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot write standard output: No space left on device\n");
+  // Standard output closed.
+  status = system(("cd " + folder + " && printf '5\\n' | " QUENMAR_BINARY " >&- 2>err.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot write standard output: Bad file descriptor\n");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Puts the program-wide state back as it is when the program starts, so that
+// each in-process test begins from a fresh run.
+#pragma once
+
+#include <cstring>
+
+#include "pay/pay.h"
+#include "records/records.h"
+#include "shell/shell.h"
+
+inline void resetstate() {
+  numPrglp = 0;
+  numEmp = 5;
+  numArryval = 4;
+  numCtr = numCtr2 = 0;
+  std::memset(aryEmpid, 0, sizeof aryEmpid);
+  std::memset(aryEmplname, 0, sizeof aryEmplname);
+  std::memset(aryEmpfname, 0, sizeof aryEmpfname);
+  for (double* field : {aryEmprate, aryEmpwk1hrs, aryEmpwk2hrs, aryEmpothrs, aryEmpreghrs, aryEmpgross,
+                        aryEmpficatx, aryEmpfedtx, aryEmpstatetx, aryEmpcitytx, aryEmptotaltx, aryEmpnet})
+    std::memset(field, 0, sizeof(double) * numTablesize);
+  dblFicart = 0.08;
+  dblFedrt = 0.05;
+  dblStatert = 0.03;
+  dblCityrt = 0.02;
+  numPasscode = 0;
+}
+
+// Stores an entered record at index i as bulk entry would.
+inline void putrecord(int i, int16_t id, const char* last, const char* first, double rate, double wk1,
+                      double wk2) {
+  aryEmpid[i] = id;
+  for (int n = 0; n < 7; ++n) {
+    aryEmplname[7 * i + n] = n < int(std::strlen(last)) ? last[n] : ' ';
+    aryEmpfname[7 * i + n] = n < int(std::strlen(first)) ? first[n] : ' ';
+  }
+  aryEmprate[i] = rate;
+  aryEmpwk1hrs[i] = wk1;
+  aryEmpwk2hrs[i] = wk2;
+}
