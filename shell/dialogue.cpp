@@ -62,9 +62,9 @@ const char* aryInput = aryInbuf;   // the bytes being taken: aryInbuf, or a test
 size_t numInpos = 0;               // next byte to take
 size_t numInlen = 0;               // bytes available in aryInput
 int numInfd = 0;                   // where more input comes from; -1 for none
-bool bHideecho = false;            // the read under way is a secret: no echo on a terminal
 
-// Restoring the terminal when the program is stopped while echo is off.
+// Echo is off while a secret is read from a terminal; the terminal's own
+// settings are kept to restore them, also when a signal stops the program.
 termios structSavedtty;
 volatile sig_atomic_t bEchooff = 0;
 
@@ -99,16 +99,13 @@ void echoon() {
 bool refill() {
   if (numInfd < 0) return false;
   flushoutput();
-  bool bHidden = bHideecho && isatty(numInfd) && echooff();
   ssize_t numRead;
   do {
     numRead = read(numInfd, aryInbuf, sizeof aryInbuf);
   } while (numRead < 0 && errno == EINTR);
-  if (bHidden) {
-    echoon();
-    // The terminal did not echo the line break that ended the typed line.
-    if (numRead > 0 && aryInbuf[numRead - 1] == '\n') emit("\n", 1);
-  }
+  // Without echo the terminal did not show the line break that ended the
+  // typed line; write it, so the screen goes on where it would with echo.
+  if (bEchooff && numRead > 0 && aryInbuf[numRead - 1] == '\n') emit("\n", 1);
   if (numRead <= 0) {
     numInfd = -1;  // a terminal's end of input is final here too
     return false;
@@ -383,9 +380,11 @@ int readword(char* aryBuffer, int numSize) {
 }
 
 bool readsecret(int16_t& numTarget) {
-  bHideecho = true;
+  // Echo goes off before the prompt is delivered, so that nothing typed at
+  // the prompt is ever shown, and comes back once the answer is taken.
+  bool bHidden = isatty(numInfd) && echooff();
   Scan scan = scanwhole(numTarget);
-  bHideecho = false;
+  if (bHidden) echoon();
   return settle(scan, nullptr);
 }
 

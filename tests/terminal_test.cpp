@@ -1,0 +1,207 @@
+// The program on a real (pseudo-)terminal, as the operator sees it: every
+// prompt is on the screen before the program waits, typed answers are echoed
+// by the terminal except the passcode, and the listing's columns fall on the
+// tab stops its headers assume.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/session.h"
+
+namespace {
+
+double now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// A program running on the slave side of a pseudo-terminal.
+class Terminal {
+ public:
+  Terminal(const std::string& folder, const char* passcode) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      std::string setting = std::string("QUENMAR_PASSCODE=") + passcode;
+      char* envp[] = {setting.data(), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+      char* argv[] = {const_cast<char*>(QUENMAR_BINARY), nullptr};
+      execve(QUENMAR_BINARY, argv, envp);
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+
+  // Reads the screen until it ends with text, written since the last answer
+  // was typed: the program has written it and now waits for input. False if
+  // the text does not come.
+  bool prompt(const std::string& text, double seconds = 5) {
+    double deadline = now() + seconds;
+    while (!endswith(text) || screen.size() - text.size() < typed) {
+      if (!readsome(deadline)) return false;
+    }
+    return true;
+  }
+
+  // Types a line as the operator would, Enter included.
+  void type(const std::string& line) {
+    typed = screen.size();
+    std::string keys = line + "\r";
+    ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
+
+  // Reads until the program ends; returns its exit status.
+  int finish(double seconds = 5) {
+    double deadline = now() + seconds;
+    while (readsome(deadline)) {
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string screen;  // every byte the terminal showed
+
+ private:
+  bool endswith(const std::string& text) const {
+    return screen.size() >= text.size() && screen.compare(screen.size() - text.size(), text.size(), text) == 0;
+  }
+  bool readsome(double deadline) {
+    pollfd fd = {master, POLLIN, 0};
+    int left = int((deadline - now()) * 1000);
+    if (left <= 0 || poll(&fd, 1, left) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO once the program has ended
+    screen.append(buffer, size_t(n));
+    return true;
+  }
+  pid_t pid = -1;
+  int master = -1;
+  size_t typed = 0;  // screen size when the last answer was typed
+};
+
+// The column at which each tab-separated field of a screen line starts, with
+// tab stops every 8 columns.
+std::vector<int> fieldcolumns(const std::string& line) {
+  std::vector<int> starts{0};
+  int column = 0;
+  for (char ch : line) {
+    if (ch == '\t') {
+      column = (column / 8 + 1) * 8;
+      starts.push_back(column);
+    } else {
+      ++column;
+    }
+  }
+  return starts;
+}
+
+class OnTerminal : public testing::Test {
+ protected:
+  void SetUp() override { folder = makefolder(); }
+  void TearDown() override { removefolder(folder); }
+  std::string folder;
+};
+
+TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.prompt("Enter 1 to run program or 5 to exit: ")) << t.screen;
+  t.type("1");
+  // The terminal echoes the answer and its line break; the program's next
+  // text begins on the line after it.
+  ASSERT_TRUE(t.prompt("Please enter number of sales persons: ")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with("exit: 1\r\n\r\nPlease enter number of sales persons: "));
+  t.type("2");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  t.type("1");
+  ASSERT_TRUE(t.prompt("return to main menu: "));
+  t.type("1");
+  const char* records[2][6] = {{"1001", "Smith", "Ann", "10", "45", "40"},
+                               {"1002", "Johnson", "Abigail", "12.5", "42", "38"}};
+  const char* prompts[6] = {"ID number", "last name", "first name", "payrate", "week 1 hours", "week 2 hours"};
+  for (int r = 0; r < 2; ++r) {
+    for (int q = 0; q < 6; ++q) {
+      std::string text = std::string("Please enter ") + prompts[q] + " for employee #" + char('1' + r) +
+                         (q == 1 || q == 2 ? " (7 character Max): " : ": ");
+      ASSERT_TRUE(t.prompt(text)) << t.screen;
+      t.type(records[r][q]);
+    }
+  }
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  // The echo of the last answer, then the menu's own line breaks.
+  EXPECT_NE(t.screen.find("#2: 38\r\n\r\n\r\n\r\n\t\tMain Menu"), std::string::npos);
+  t.type("2");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  size_t listing = t.screen.size();
+  t.type("3");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+
+  // The listing: header, dashes and both rows have their fields at the
+  // header's tab stops (the terminal turns each line feed into CR LF).
+  std::string shown = t.screen.substr(listing);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = shown.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(shown.substr(at, end - at));
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "3");  // the echoed selection
+  EXPECT_EQ(lines[4], "ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet");
+  const std::vector<int> stops = {0, 8, 16, 24, 32, 40, 48, 56, 64};
+  for (int n = 4; n <= 7; ++n) EXPECT_EQ(fieldcolumns(lines[n]), stops) << lines[n];
+  EXPECT_EQ(lines[6], "1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5");
+  EXPECT_EQ(lines[7], "1002\tJohnson\tAbigail\t   12.5\t 78\t 2\t 1012.5\t182.25\t830.25");
+
+  // The passcode is not echoed; the line after it starts where it would.
+  t.type("6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  size_t passcode = t.screen.size();
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_EQ(t.screen.substr(passcode), "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: ");
+  // Echo is back for the next answer.
+  t.type("0.07");
+  ASSERT_TRUE(t.prompt("Please enter new federal tax rate: "));
+  EXPECT_NE(t.screen.find("FICA rate: 0.07\r\nFICA rate successfully changed.  New FICA rate: 0.07\r\n"),
+            std::string::npos);
+  t.type("0.05 0.03 0.02");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  t.type("10");
+  ASSERT_TRUE(t.prompt("Enter 1 to return to main menu or 5 to exit: "));
+  t.type("5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("4711"), std::string::npos);
+  EXPECT_TRUE(t.screen.ends_with("\r\nThank you for using Quenmar 1.1 by\r\nTalvorix")) << t.screen;
+}
+
+TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  size_t passcode = t.screen.size();
+  t.type("");  // an empty line first: the terminal shows a line break, nothing else
+  t.type("1234");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  EXPECT_EQ(t.screen.substr(passcode, 11), "\r\n\r\n\r\n\r\n\r\n\t");
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("1234"), std::string::npos);
+}
+
+}  // namespace
