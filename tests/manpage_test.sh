@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The manual page renders without a single warning.
+set -euo pipefail
+page=$1
+warnings=$(groff -man -ww -z "$page" 2>&1)
+if command -v man >/dev/null; then
+  warnings+=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+fi
+if [ -n "$warnings" ]; then
+  printf 'warnings:\n%s\n' "$warnings"
+  exit 1
+fi
+for section in NAME SYNOPSIS DESCRIPTION MENU ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+  grep -q "^\.SH \"\?$section\"\?\$" "$page" || { echo "missing section $section"; exit 1; }
+done
+echo "manual page renders cleanly"
