@@ -145,7 +145,8 @@ TEST_F(Records, IdsFollowTheWholeNumberPrefixes) {
   } cases[] = {{"0123", 83}, {"0x1A", 26}, {"7", 7}, {"-3", -3}, {"0", 0}};
   for (const auto& c : cases) {
     numArryval = 0;
-    consolememory(std::string(c.typed) + " A B 1 2 3");
+    std::string input = std::string(c.typed) + " A B 1 2 3";
+    consolememory(input);
     enterdata();
     EXPECT_EQ(aryEmpid[0], c.stored) << c.typed;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -353,7 +354,7 @@ void writereal(double dblValue) {
 void writechar(char chValue) { emit(&chValue, 1); }
 
 int formatwhole(int16_t numValue, char* aryBuffer) {
-  return std::snprintf(aryBuffer, numFormatsize, "%d", int(numValue));
+  return int(std::to_chars(aryBuffer, aryBuffer + numFormatsize, numValue).ptr - aryBuffer);
 }
 
 int formatreal(double dblValue, char* aryBuffer) {
@@ -361,8 +362,10 @@ int formatreal(double dblValue, char* aryBuffer) {
   if (std::isinf(dblValue)) stzSpecial = std::signbit(dblValue) ? "-INF" : "+INF";
   if (std::isnan(dblValue)) stzSpecial = std::signbit(dblValue) ? "-NAN" : "+NAN";
   if (stzSpecial != nullptr) return std::snprintf(aryBuffer, numFormatsize, "%s", stzSpecial);
-  // Six significant digits, general form, trailing zeros removed.
-  return std::snprintf(aryBuffer, numFormatsize, "%g", dblValue);
+  // Six significant digits, general form, trailing zeros removed: printf's
+  // "%g", which to_chars produces digit for digit, several times faster.
+  return int(std::to_chars(aryBuffer, aryBuffer + numFormatsize, dblValue, std::chars_format::general, 6).ptr -
+             aryBuffer);
 }
 
 bool readwhole(int16_t& numTarget, const char* stzNotice) {

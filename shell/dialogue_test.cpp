@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -320,6 +323,28 @@ TEST(FormatReal, DefaultNumberFormat) {
     char buffer[numFormatsize];
     int length = formatreal(c.value, buffer);
     EXPECT_EQ(std::string(buffer, size_t(length)), c.text) << c.text;
+  }
+}
+
+TEST(FormatReal, SameDigitsAsPrintfG) {
+  // Random bit patterns, short decimals and halves, against C's "%g".
+  std::mt19937_64 random(20261222);
+  auto check = [](double value) {
+    char mine[numFormatsize], printfs[64];
+    int length = formatreal(value, mine);
+    int expected = std::snprintf(printfs, sizeof printfs, "%g", value);
+    ASSERT_EQ(std::string(mine, size_t(length)), std::string(printfs, size_t(expected)));
+  };
+  for (int n = 0; n < 100000; ++n) {
+    uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isnan(value) && !std::isinf(value)) check(value);
+    double decimal = double(int64_t(random() % 100000000)) / 1000.0;
+    check(decimal);
+    check(decimal * 1e-7);
+    check(decimal + 0.5);
+    check(-decimal / double(1ULL << (random() % 30)));
   }
 }
 

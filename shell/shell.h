@@ -67,7 +67,8 @@ int formatreal(double dblValue, char* aryBuffer);
 // Delivers all buffered output. A failed write ends the program with status 1.
 void flushoutput();
 
-// For tests: the console reads the given bytes and keeps its output in memory.
+// For tests: the console reads the given bytes (which must outlive the reads)
+// and keeps its output in memory.
 void consolememory(std::string_view input);
 std::string_view consoleoutput();   // output kept since consolememory
 std::string_view pendinginput();    // input not yet taken

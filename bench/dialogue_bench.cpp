@@ -1,0 +1,55 @@
+// The console dialogue in isolation: the number format and the whole-number
+// and real-number reads, on input held in memory.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "shell/shell.h"
+
+namespace {
+
+const double formatvalues[] = {0.08, 1234.5, 717.5, 157.5, -51.25, 123456.7, 1e6, 0.333333333, 45, 0, 1021.875};
+
+void benchformat(benchmark::State& state) {
+  char buffer[numFormatsize];
+  for (auto _ : state)
+    for (double value : formatvalues) benchmark::DoNotOptimize(formatreal(value, buffer));
+  state.SetItemsProcessed(state.iterations() * int64_t(std::size(formatvalues)));
+}
+BENCHMARK(benchformat);
+
+// Many answers on many lines, read one after the other.
+std::string repeated(const char* answers, int times) {
+  std::string input;
+  for (int n = 0; n < times; ++n) input += answers;
+  return input;
+}
+
+void benchwhole(benchmark::State& state) {
+  const std::string input = repeated("1001 -3 0x1A 0123 32767\n7\n", 2000);
+  for (auto _ : state) {
+    consolememory(input);
+    int16_t value = 0;
+    for (int n = 0; n < 2000 * 6; ++n) readwhole(value, nullptr);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000 * 6);
+}
+BENCHMARK(benchwhole);
+
+void benchreal(benchmark::State& state) {
+  const std::string input = repeated("10 45 40 12.5 42.5\n0.0765\n", 2000);
+  for (auto _ : state) {
+    consolememory(input);
+    double value = 0;
+    for (int n = 0; n < 2000 * 6; ++n) readreal(value, nullptr);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000 * 6);
+}
+BENCHMARK(benchreal);
+
+}  // namespace
+
+BENCHMARK_MAIN();
