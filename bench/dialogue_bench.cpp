@@ -26,28 +26,23 @@ std::string repeated(const char* answers, int times) {
   return input;
 }
 
-void benchwhole(benchmark::State& state) {
-  const std::string input = repeated("1001 -3 0x1A 0123 32767\n7\n", 2000);
+// Reads every answer of 2000 copies of a line of six answers.
+template <typename Value>
+void readall(benchmark::State& state, const char* answers, bool (*read)(Value&, const char*)) {
+  const std::string input = repeated(answers, 2000);
   for (auto _ : state) {
     consolememory(input);
-    int16_t value = 0;
-    for (int n = 0; n < 2000 * 6; ++n) readwhole(value, nullptr);
+    Value value = 0;
+    for (int n = 0; n < 2000 * 6; ++n) read(value, nullptr);
     benchmark::DoNotOptimize(value);
   }
   state.SetItemsProcessed(state.iterations() * 2000 * 6);
 }
+
+void benchwhole(benchmark::State& state) { readall<int16_t>(state, "1001 -3 0x1A 0123 32767\n7\n", readwhole); }
 BENCHMARK(benchwhole);
 
-void benchreal(benchmark::State& state) {
-  const std::string input = repeated("10 45 40 12.5 42.5\n0.0765\n", 2000);
-  for (auto _ : state) {
-    consolememory(input);
-    double value = 0;
-    for (int n = 0; n < 2000 * 6; ++n) readreal(value, nullptr);
-    benchmark::DoNotOptimize(value);
-  }
-  state.SetItemsProcessed(state.iterations() * 2000 * 6);
-}
+void benchreal(benchmark::State& state) { readall<double>(state, "10 45 40 12.5 42.5\n0.0765\n", readreal); }
 BENCHMARK(benchreal);
 
 }  // namespace
