@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,22 @@ TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
   EXPECT_EQ(t.screen.find("1234"), std::string::npos);
+}
+
+TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
+  std::string inner = folder + "/inner";
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
+  Terminal t(inner, "4711");
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  std::filesystem::remove(inner);  // while the program runs in it
+  t.type("7");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  EXPECT_NE(t.screen.find("selection: 7\r\n\r\nData could not be saved: No such file or directory\r\n\r\n\r\n"),
+            std::string::npos);
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
 }
 
 }  // namespace
