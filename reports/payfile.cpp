@@ -47,12 +47,14 @@ void filetext(const char* stzText) {
 
 void filewhole(int16_t numValue) {
   char aryBuffer[numFormatsize];
-  fileappend(aryBuffer, size_t(formatwhole(numValue, aryBuffer)));
+  int numLength = formatwhole(numValue, aryBuffer);
+  fileappend(aryBuffer, size_t(numLength));
 }
 
 void filereal(double dblValue) {
   char aryBuffer[numFormatsize];
-  fileappend(aryBuffer, size_t(formatreal(dblValue, aryBuffer)));
+  int numLength = formatreal(dblValue, aryBuffer);
+  fileappend(aryBuffer, size_t(numLength));
 }
 
 void filename(const char* aryStore) {

@@ -343,12 +343,14 @@ void writetext(const char* stzText) { emit(stzText, std::strlen(stzText)); }
 
 void writewhole(int16_t numValue) {
   char aryBuffer[numFormatsize];
-  emit(aryBuffer, size_t(formatwhole(numValue, aryBuffer)));
+  int numLength = formatwhole(numValue, aryBuffer);
+  emit(aryBuffer, size_t(numLength));
 }
 
 void writereal(double dblValue) {
   char aryBuffer[numFormatsize];
-  emit(aryBuffer, size_t(formatreal(dblValue, aryBuffer)));
+  int numLength = formatreal(dblValue, aryBuffer);
+  emit(aryBuffer, size_t(numLength));
 }
 
 void writechar(char chValue) { emit(&chValue, 1); }
