@@ -308,14 +308,17 @@ class Model:
 
 
 def utf8len(b):
-    """Length of the well-formed UTF-8 character b starts with, or 1."""
+    """Length of the well-formed UTF-8 character b starts with, or 1 for a
+    byte that starts none (Python's strict decoder is the judge)."""
+    if b[0] < 0xC0:
+        return 1
     for n in (2, 3, 4):
-        try:
-            b[:n].decode("utf-8")
-            if n == len(b[:n]) and (b[0] >= 0xC0):
+        if len(b) >= n:
+            try:
+                b[:n].decode("utf-8")
                 return n
-        except UnicodeDecodeError:
-            pass
+            except UnicodeDecodeError:
+                pass
     return 1
 
 
