@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -75,6 +76,12 @@ class Terminal {
     waitpid(pid, &status, 0);
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Whether the terminal echoes typed characters now.
+  bool echoing() const {
+    termios settings;
+    return tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
   }
 
   std::string screen;  // every byte the terminal showed
@@ -203,6 +210,18 @@ TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
   EXPECT_EQ(t.screen.find("1234"), std::string::npos);
+}
+
+TEST_F(OnTerminal, EchoIsOffOnlyWhileThePasscodeIsAskedAndComesBackOnInterrupt) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.prompt("exit: "));
+  EXPECT_TRUE(t.echoing());
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  EXPECT_FALSE(t.echoing()) << "echo is off by the time the prompt is on the screen";
+  t.type("\x03");  // Ctrl-C: the program ends by the signal
+  EXPECT_EQ(t.finish(), 128 + SIGINT);
+  EXPECT_TRUE(t.echoing()) << "the terminal is left as it was found";
 }
 
 TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
