@@ -2,6 +2,10 @@
 # The manual page renders without a single warning.
 set -euo pipefail
 page=$1
+if ! command -v groff >/dev/null; then
+  echo "skipped: groff is not installed (.ci/run installs it)"
+  exit 77
+fi
 warnings=$(groff -man -ww -z "$page" 2>&1)
 if command -v man >/dev/null; then
   warnings+=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
