@@ -24,7 +24,7 @@ void removefolder(const std::string& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
-static double now() {
+double secondsnow() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
@@ -63,12 +63,12 @@ Session runsession(const std::string& input, const std::string& folder,
     close(inpipe[1]);
     inpipe[1] = -1;
   }
-  double deadline = now() + timeoutseconds;
+  double deadline = secondsnow() + timeoutseconds;
   char buffer[65536];
   for (;;) {
     pollfd fds[2] = {{outpipe[0], POLLIN, 0}, {inpipe[1], POLLOUT, 0}};
     int count = inpipe[1] >= 0 ? 2 : 1;
-    double left = deadline - now();
+    double left = deadline - secondsnow();
     if (left <= 0) {
       result.timedout = true;
       kill(pid, SIGKILL);

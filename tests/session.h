@@ -21,5 +21,8 @@ void removefolder(const std::string& folder);
 Session runsession(const std::string& input, const std::string& folder,
                    const std::vector<std::string>& env = {}, double timeoutseconds = 10);
 
+// A monotonic clock, in seconds, for the tests' deadlines.
+double secondsnow();
+
 // The whole content of a file, or "<missing>" when it cannot be read.
 std::string readfile(const std::string& path);

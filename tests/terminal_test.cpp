@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,12 +19,6 @@
 #include "tests/session.h"
 
 namespace {
-
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // A program running on the slave side of a pseudo-terminal.
 class Terminal {
@@ -53,7 +46,7 @@ class Terminal {
   // was typed: the program has written it and now waits for input. False if
   // the text does not come.
   bool prompt(const std::string& text, double seconds = 5) {
-    double deadline = now() + seconds;
+    double deadline = secondsnow() + seconds;
     while (!endswith(text) || screen.size() - text.size() < typed) {
       if (!readsome(deadline)) return false;
     }
@@ -69,7 +62,7 @@ class Terminal {
 
   // Reads until the program ends; returns its exit status.
   int finish(double seconds = 5) {
-    double deadline = now() + seconds;
+    double deadline = secondsnow() + seconds;
     while (readsome(deadline)) {
     }
     int status = 0;
@@ -92,7 +85,7 @@ class Terminal {
   }
   bool readsome(double deadline) {
     pollfd fd = {master, POLLIN, 0};
-    int left = int((deadline - now()) * 1000);
+    int left = int((deadline - secondsnow()) * 1000);
     if (left <= 0 || poll(&fd, 1, left) <= 0) return false;
     char buffer[4096];
     ssize_t n = read(master, buffer, sizeof buffer);
