@@ -14,6 +14,7 @@ extern double dblCityrt;   // city; 0.02 at start
 // ---- Manager passcode -----------------------------------------------------------
 
 extern int16_t numPasscode;  // 1 to 32767, from QUENMAR_PASSCODE; 0 when none is valid
+extern int16_t numWrongwait; // milliseconds the menu waits after a wrong passcode: 2000
 
 // Reads the passcode setting from the environment variable QUENMAR_PASSCODE.
 void loadpasscode();

@@ -2,12 +2,16 @@
 // of the firm's, taken from the environment when the program starts; it is
 // never written anywhere, and on a terminal it is typed without echo.
 
+#include <time.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "pay/pay.h"
 #include "shell/shell.h"
 
 int16_t numPasscode = 0;
+int16_t numWrongwait = 2000;
 
 namespace {
 
@@ -22,6 +26,23 @@ void askrate(const char* stzLabel, const char* stzPrompt, const char* stzConfirm
   } while (!readreal(dblRate, stzRealnotice));
   writetext(stzConfirm);
   writereal(dblRate);
+}
+
+// After a wrong passcode: the menu comes back only after numWrongwait
+// milliseconds, whatever signals arrive meanwhile, so that guessing the
+// passcode takes hours instead of a moment.
+void wrongpasscodewait() {
+  flushoutput();
+  timespec structUntil;
+  clock_gettime(CLOCK_MONOTONIC, &structUntil);
+  structUntil.tv_sec += numWrongwait / 1000;
+  structUntil.tv_nsec += long(numWrongwait % 1000) * 1000000L;
+  if (structUntil.tv_nsec >= 1000000000L) {
+    structUntil.tv_sec += 1;
+    structUntil.tv_nsec -= 1000000000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &structUntil, nullptr) == EINTR) {
+  }
 }
 
 }  // namespace
@@ -40,7 +61,10 @@ void editrate() {
   }
   writetext("\nPlease enter manger passcode: ");
   int16_t numCodeentered = 0;
-  if (!readsecret(numCodeentered) || numCodeentered != numPasscode) return;
+  if (!readsecret(numCodeentered) || numCodeentered != numPasscode) {
+    wrongpasscodewait();
+    return;
+  }
   askrate("Current FICA rate: ", "Please enter new FICA rate: ",
           "FICA rate successfully changed.  New FICA rate: ", dblFicart);
   askrate("\nCurrent Federal tax rate: ", "Please enter new federal tax rate: ",

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,34 +95,42 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen) {
     ssize_t numWritten = write(numFd, aryBytes, numLen);
     if (numWritten < 0 && errno == EINTR) continue;
     if (numWritten < 0) return false;
+    if (numWritten == 0) {
+      errno = EIO;  // no progress: a failure, never a retry for ever
+      return false;
+    }
     aryBytes += numWritten;
     numLen -= size_t(numWritten);
   }
   return true;
 }
 
-// Replaces pay1.txt with the composed content. Returns 0, or the error that
-// stopped the save; then the old file is untouched and no new file is left.
-int replacefile() {
-  if (bFilefull) return EFBIG;
-  struct stat structOld;
-  bool bExists = stat(stzPayfile, &structOld) == 0;
-  if (!bExists && errno != ENOENT) return errno;
-  if (bExists && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
-  mode_t numMode;
-  if (bExists) {
-    numMode = structOld.st_mode & 07777;
-  } else {
-    // A new file is an ordinary readable and writable file, as the umask allows.
-    mode_t numMask = umask(0);
-    umask(numMask);
-    numMode = 0666 & ~numMask;
-  }
+// The new file's mode: the permission bits of the old pay1.txt when that is
+// a regular file itself (not a link to one), else a readable and writable
+// file as the umask allows. Never setuid, setgid or sticky.
+mode_t newmode(bool bOldregular, const struct stat& structOld) {
+  if (bOldregular) return structOld.st_mode & 0777;
+  mode_t numMask = umask(0);
+  umask(numMask);
+  return 0666 & ~numMask;
+}
+
+// Writes, flushes and renames the temporary file over pay1.txt. Returns 0,
+// or the error that stopped it; then the temporary file is removed.
+int writetemporary(bool bOldregular, const struct stat& structOld) {
   char stzTemp[] = "pay1.txt.XXXXXX";
   int numFd = mkstemp(stzTemp);
   if (numFd < 0) return errno;
   int numError = 0;
-  if (!writeall(numFd, aryFilebuf, numFilelen) || fchmod(numFd, numMode) != 0 || fsync(numFd) != 0)
+  if (!writeall(numFd, aryFilebuf, numFilelen)) numError = errno;
+  // Replacing another user's file (as root): it stays that user's. Where
+  // that is not allowed, keep at least the group, as far as it may be kept.
+  if (numError == 0 && bOldregular && (structOld.st_uid != geteuid() || structOld.st_gid != getegid()) &&
+      fchown(numFd, structOld.st_uid, structOld.st_gid) != 0) {
+    if (geteuid() == 0) numError = errno;
+    else (void)!fchown(numFd, uid_t(-1), structOld.st_gid);
+  }
+  if (numError == 0 && (fchmod(numFd, newmode(bOldregular, structOld)) != 0 || fsync(numFd) != 0))
     numError = errno;
   if (close(numFd) != 0 && numError == 0) numError = errno;
   if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
@@ -137,6 +146,26 @@ int replacefile() {
     close(numDir);
   }
   return 0;
+}
+
+// Replaces pay1.txt with the composed content. Returns 0, or the error that
+// stopped the save; then the old file is untouched and no new file is left.
+int replacefile() {
+  if (bFilefull) return EFBIG;
+  struct stat structOld;
+  bool bExists = stat(stzPayfile, &structOld) == 0;
+  if (!bExists && errno != ENOENT) return errno;
+  if (bExists && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
+  bool bOldregular = lstat(stzPayfile, &structOld) == 0 && S_ISREG(structOld.st_mode);
+  // A signal that ends the program waits until the temporary file is renamed
+  // or removed, so that none is ever left behind; then it takes effect.
+  sigset_t setHeld, setBefore;
+  sigemptyset(&setHeld);
+  for (int numSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&setHeld, numSignal);
+  sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
+  int numError = writetemporary(bOldregular, structOld);
+  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  return numError;
 }
 
 }  // namespace

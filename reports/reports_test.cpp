@@ -268,4 +268,43 @@ TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
   EXPECT_EQ(here, "pay1.txt ");
 }
 
+// The new file's mode comes from the old one only when that is a regular
+// file itself, and never carries setuid, setgid or sticky bits.
+TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    mode_t mode;
+  } cases[] = {
+      {"a symlink to a folder", [] { symlink("/tmp", "pay1.txt"); }, 0644},
+      {"a symlink to /dev/null", [] { symlink("/dev/null", "pay1.txt"); }, 0644},
+      {"a setuid file",
+       [] {
+         std::fclose(std::fopen("pay1.txt", "w"));
+         chmod("pay1.txt", 04755);
+       },
+       0755},
+      {"a sticky setgid file",
+       [] {
+         std::fclose(std::fopen("pay1.txt", "w"));
+         chmod("pay1.txt", 03660);
+       },
+       0660},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("pay1.txt");
+    c.make();
+    mode_t mask = umask(022);
+    numArryval = -1;
+    consolememory("");
+    savedata();
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(lstat("pay1.txt", &st), 0) << c.what;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the name is replaced by a regular file";
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+    EXPECT_EQ(readfile("pay1.txt"), kFilehead) << c.what;
+  }
+}
+
 }  // namespace

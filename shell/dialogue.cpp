@@ -3,9 +3,11 @@
 // hold the number grammar, the recovery from unreadable answers and the end
 // of input, so the questions themselves only say what they ask.
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -28,7 +30,10 @@ size_t numOutlen = 0;       // bytes used in aryOutbuf
 bool bOutmemory = false;    // tests: keep the output in aryOutbuf, deliver nothing
 bool bBreakpending = false; // a notice was written: the next text starts on a new line
 
-void failoutput(int numError) {
+void puttermback();
+
+[[noreturn]] void failoutput(int numError) {
+  puttermback();
   const char stzHead[] = "quenmar: cannot write standard output: ";
   const char* stzReason = std::strerror(numError);
   (void)!write(2, stzHead, sizeof stzHead - 1);
@@ -64,46 +69,111 @@ size_t numInpos = 0;               // next byte to take
 size_t numInlen = 0;               // bytes available in aryInput
 int numInfd = 0;                   // where more input comes from; -1 for none
 
-// Echo is off while a secret is read from a terminal; the terminal's own
-// settings are kept to restore them, also when a signal stops the program.
+// Echo is off while a secret is read from a terminal. The terminal's own
+// settings are kept to put back on every way out of that read: the answer,
+// the end of input, a failed write, a signal that ends the program, and a
+// stop (Ctrl-Z), after which echo goes off again when the program continues.
+constexpr int numTtyfd = 0;  // the terminal is standard input, also after its end
 termios structSavedtty;
+termios structQuiettty;
 volatile sig_atomic_t bEchooff = 0;
+int numReaderror = 0;  // the error that ended the input, 0 for a plain end
 
-void restoreonsignal(int numSignal) {
-  if (bEchooff) tcsetattr(numInfd, TCSANOW, &structSavedtty);
-  std::signal(numSignal, SIG_DFL);
-  std::raise(numSignal);
+// Signals handled while echo is off, and the actions they had before. A
+// signal that was ignored is left ignored and never handled.
+const int arySecretsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+constexpr int numSecretsignals = sizeof arySecretsignals / sizeof arySecretsignals[0];
+struct sigaction arySavedactions[numSecretsignals];
+bool aryHandled[numSecretsignals];
+
+void puttermback() {
+  if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structSavedtty);
 }
 
-const int aryStopsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+int signalslot(int numSignal) {
+  int numSlot = 0;
+  while (arySecretsignals[numSlot] != numSignal) ++numSlot;
+  return numSlot;
+}
+
+void onsecretsignal(int numSignal) {
+  int numKepterrno = errno;
+  if (numSignal == SIGCONT) {
+    // Continued after a stop that could not be caught (SIGSTOP).
+    if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structQuiettty);
+    errno = numKepterrno;
+    return;
+  }
+  // Put the terminal back, then let the signal take its own course: a stop
+  // stops the program here, anything else ends it once this handler returns.
+  puttermback();
+  int numSlot = signalslot(numSignal);
+  struct sigaction structMine;
+  sigaction(numSignal, &arySavedactions[numSlot], &structMine);
+  raise(numSignal);
+  bool bStop = numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU;
+  if (bStop) {
+    sigset_t setOnly;
+    sigemptyset(&setOnly);
+    sigaddset(&setOnly, numSignal);
+    sigprocmask(SIG_UNBLOCK, &setOnly, nullptr);  // stops until continued
+    sigaction(numSignal, &structMine, nullptr);
+    if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structQuiettty);
+  }
+  errno = numKepterrno;
+}
+
+void echoon();
 
 bool echooff() {
-  if (tcgetattr(numInfd, &structSavedtty) != 0) return false;
-  termios structQuiet = structSavedtty;
-  structQuiet.c_lflag &= ~tcflag_t(ECHO);
-  for (int numSignal : aryStopsignals) std::signal(numSignal, restoreonsignal);
+  if (tcgetattr(numTtyfd, &structSavedtty) != 0) return false;
+  structQuiettty = structSavedtty;
+  structQuiettty.c_lflag &= ~tcflag_t(ECHO);
+  struct sigaction structHandler {};
+  structHandler.sa_handler = onsecretsignal;
+  sigemptyset(&structHandler.sa_mask);
+  for (int numSignal : arySecretsignals) sigaddset(&structHandler.sa_mask, numSignal);
+  for (int numSlot = 0; numSlot < numSecretsignals; ++numSlot) {
+    sigaction(arySecretsignals[numSlot], nullptr, &arySavedactions[numSlot]);
+    aryHandled[numSlot] = arySavedactions[numSlot].sa_handler != SIG_IGN;
+    if (aryHandled[numSlot]) sigaction(arySecretsignals[numSlot], &structHandler, nullptr);
+  }
   bEchooff = 1;
-  if (tcsetattr(numInfd, TCSANOW, &structQuiet) != 0) {
-    bEchooff = 0;
+  if (tcsetattr(numTtyfd, TCSANOW, &structQuiettty) != 0) {
+    echoon();
     return false;
   }
   return true;
 }
 
 void echoon() {
-  tcsetattr(numInfd, TCSANOW, &structSavedtty);
+  puttermback();
   bEchooff = 0;
-  for (int numSignal : aryStopsignals) std::signal(numSignal, SIG_DFL);
+  for (int numSlot = 0; numSlot < numSecretsignals; ++numSlot)
+    if (aryHandled[numSlot]) sigaction(arySecretsignals[numSlot], &arySavedactions[numSlot], nullptr);
 }
 
-// Waits for more input, after delivering all output. False at the end of input.
+// Waits for more input, after delivering all output. False at the end of
+// input, or when standard input fails (the error is kept for the ending).
 bool refill() {
   if (numInfd < 0) return false;
   flushoutput();
   ssize_t numRead;
-  do {
+  for (;;) {
     numRead = read(numInfd, aryInbuf, sizeof aryInbuf);
-  } while (numRead < 0 && errno == EINTR);
+    if (numRead >= 0 || errno == EINTR) {
+      if (numRead >= 0) break;
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Standard input was left non-blocking: wait for it as for any input.
+      pollfd structWait = {numInfd, POLLIN, 0};
+      poll(&structWait, 1, -1);
+      continue;
+    }
+    numReaderror = errno;
+    break;
+  }
   // Without echo the terminal did not show the line break that ended the
   // typed line; write it, so the screen goes on where it would with echo.
   if (bEchooff && numRead > 0 && aryInbuf[numRead - 1] == '\n') emit("\n", 1);
@@ -190,7 +260,11 @@ Scan scanwhole(int16_t& numTarget) {
 // Enough significant digits to round any decimal number to the nearest
 // double; later digits only tell whether anything nonzero follows.
 constexpr int numKeptdigits = 800;
-constexpr long numExponentcap = 100000000;
+// The written exponent saturates far beyond any digit position an input can
+// reach; the exponent of the value, digit position applied, then saturates
+// where every double is long past (0 or infinity).
+constexpr long long numExponentcap = 100000000000000000LL;  // 1e17
+constexpr long long numValuecap = 100000000;
 
 Scan scanreal(double& dblTarget) {
   Scan scan = skipspace();
@@ -205,7 +279,7 @@ Scan scanreal(double& dblTarget) {
   }
   aryText[numText++] = '0';
   aryText[numText++] = '.';
-  int numSignificant = 0;  // significant digits seen
+  long long numSignificant = 0;  // significant digits seen
   bool bDigits = false;
   bool bSticky = false;    // a nonzero digit beyond the kept ones
   long long numPointexp = 0;  // the value is 0.DIGITS times 10 to this power
@@ -238,7 +312,7 @@ Scan scanreal(double& dblTarget) {
     bool bExpdigits = false;
     for (; isdigit10(ch = peekbyte()); takebyte()) {
       bExpdigits = true;
-      numExponent = std::min(numExponent * 10 + (ch - '0'), (long long)numExponentcap);
+      numExponent = std::min((numExponent * 10) + (ch - '0'), numExponentcap);
     }
     if (!bExpdigits) return scanbad;
     if (bNegexp) numExponent = -numExponent;
@@ -248,7 +322,8 @@ Scan scanreal(double& dblTarget) {
     numPointexp = 0;
   }
   if (bSticky) aryText[numText++] = '1';
-  std::snprintf(aryText + numText, sizeof aryText - size_t(numText), "e%lld", numPointexp + numExponent);
+  long long numValueexp = std::clamp(numPointexp + numExponent, -numValuecap, numValuecap);
+  std::snprintf(aryText + numText, sizeof aryText - size_t(numText), "e%lld", numValueexp);
   double dblValue = std::strtod(aryText, nullptr);
   if (std::isinf(dblValue)) return scanbad;  // too large for a double
   dblTarget = dblValue;
@@ -315,6 +390,14 @@ bool settle(Scan scan, const char* stzNotice) {
   if (scan == scanend) {
     trailermessage();
     flushoutput();
+    if (numReaderror != 0) {
+      const char stzHead[] = "quenmar: cannot read standard input: ";
+      const char* stzReason = std::strerror(numReaderror);
+      (void)!write(2, stzHead, sizeof stzHead - 1);
+      (void)!write(2, stzReason, std::strlen(stzReason));
+      (void)!write(2, "\n", 1);
+      std::exit(1);
+    }
     std::exit(0);
   }
   discardline();
@@ -333,7 +416,7 @@ void flushoutput() {
   while (numDone < numOutlen) {
     ssize_t numWritten = write(1, aryOutbuf + numDone, numOutlen - numDone);
     if (numWritten < 0 && errno == EINTR) continue;
-    if (numWritten <= 0) failoutput(numWritten < 0 ? errno : EIO);
+    if (numWritten <= 0) failoutput(numWritten < 0 ? errno : EIO);  // 0 bytes is a failure too
     numDone += size_t(numWritten);
   }
   numOutlen = 0;
@@ -387,7 +470,7 @@ int readword(char* aryBuffer, int numSize) {
 bool readsecret(int16_t& numTarget) {
   // Echo goes off before the prompt is delivered, so that nothing typed at
   // the prompt is ever shown, and comes back once the answer is taken.
-  bool bHidden = isatty(numInfd) && echooff();
+  bool bHidden = numInfd == numTtyfd && isatty(numTtyfd) && echooff();
   Scan scan = scanwhole(numTarget);
   if (bHidden) echoon();
   return settle(scan, nullptr);

@@ -371,3 +371,21 @@ TEST(Write, TextsNumbersAndCharactersInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The digit position is applied before the exponent saturates: a value
+// whose digits start far behind the point and whose exponent is huge.
+TEST(ReadReal, AnyDigitPositionMeetsAnyExponent) {
+  std::string text = "0." + std::string(100000001, '0') + "1e100000002\n";
+  consolememory(text);
+  double value = 0;
+  ASSERT_TRUE(readreal(value, stzRealnotice));
+  EXPECT_EQ(value, 1);
+  text = std::string(100000001, '1') + "e-100000005\n";  // 1.11...e-5
+  consolememory(text);
+  ASSERT_TRUE(readreal(value, stzRealnotice));
+  EXPECT_EQ(value, std::strtod("1.1111111111111111111111e-5", nullptr));
+}
+
+}  // namespace

@@ -25,9 +25,12 @@ TEST(EndOfInput, AFullSessionCutAtEveryByte) {
   const size_t answer7 = beforesave.size();          // where the menu answer 7 starts
   const std::string farewell = "\n\n\n\nThank you for using Quenmar 1.1 by\nTalvorix";
   std::string folder = makefolder();
+  // A cut passcode is a wrong one; the wait after it is skipped here.
+  std::vector<std::string> env = faults({"FAULT_NOWAIT=1"});
+  env.push_back("QUENMAR_PASSCODE=4711");
   for (size_t cut = 0; cut <= input.size(); ++cut) {
     std::filesystem::remove(folder + "/pay1.txt");
-    Session s = runsession(input.substr(0, cut), folder, {"QUENMAR_PASSCODE=4711"}, 1);
+    Session s = runsession(input.substr(0, cut), folder, env, 1);
     SCOPED_TRACE("input cut after " + std::to_string(cut) + " bytes");
     ASSERT_FALSE(s.timedout);
     EXPECT_EQ(s.status, 0);

@@ -2,7 +2,10 @@
 """Differential test: the real program against tests/model.py on random
 sessions, byte for byte (standard output and pay1.txt).
 
-Usage: model_test.py PROGRAM [SESSIONS] [SEED]
+Usage: model_test.py PROGRAM [SESSIONS] [SEED] [FAULTLIB]
+
+FAULTLIB, the tests' preloaded fault library, makes each wrong passcode
+cost no time (the program waits two seconds after one).
 """
 
 import os
@@ -102,6 +105,7 @@ def main():
     program = os.path.abspath(sys.argv[1])
     sessions = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    faultlib = sys.argv[4] if len(sys.argv) > 4 else None
     r = random.Random(seed)
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
@@ -109,6 +113,8 @@ def main():
             data = session(r)
             setting = r.choice(["1234", "1234", None, "12ab", "0"])
             env = {"PATH": "/usr/bin:/bin"}
+            if faultlib:
+                env.update(LD_PRELOAD=faultlib, FAULT_NOWAIT="1", ASAN_OPTIONS="verify_asan_link_order=0")
             if setting is not None:
                 env["QUENMAR_PASSCODE"] = setting
             passcode = 1234 if setting == "1234" else None

@@ -24,6 +24,13 @@ void removefolder(const std::string& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
+std::vector<std::string> faults(const std::vector<std::string>& settings) {
+  // A sanitizer's runtime would otherwise insist on being loaded first.
+  std::vector<std::string> env = {"LD_PRELOAD=" QUENMAR_FAULT, "ASAN_OPTIONS=verify_asan_link_order=0"};
+  env.insert(env.end(), settings.begin(), settings.end());
+  return env;
+}
+
 double secondsnow() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -21,6 +21,10 @@ void removefolder(const std::string& folder);
 Session runsession(const std::string& input, const std::string& folder,
                    const std::vector<std::string>& env = {}, double timeoutseconds = 10);
 
+// The settings that preload the tests' system-call faults (tests/fault.c)
+// into the program, with the given FAULT_... settings.
+std::vector<std::string> faults(const std::vector<std::string>& settings);
+
 // A monotonic clock, in seconds, for the tests' deadlines.
 double secondsnow();
 

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/session.h"
@@ -252,6 +257,107 @@ TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
   status = system(("cd " + folder + " && printf '5\\n' | " QUENMAR_BINARY " >&- 2>err.txt").c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot write standard output: Bad file descriptor\n");
+}
+
+TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
+  // Standard input is a folder: reading it fails with EISDIR.
+  int status = system(("cd " + folder + " && " QUENMAR_BINARY " </ >out.txt 2>err.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(readfile(folder + "/out.txt"), kStart + kFarewell);
+  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot read standard input: Is a directory\n");
+}
+
+TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  fcntl(in[0], F_SETFL, O_NONBLOCK);  // as a careless parent may leave it
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    execl(QUENMAR_BINARY, QUENMAR_BINARY, nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  usleep(300000);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program waits while no input has come";
+  ASSERT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
+  close(in[1]);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
+  close(out[0]);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(shown, kStart + kCount + kMenu + kExit + kFarewell);
+}
+
+TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
+  std::vector<std::string> env = {"QUENMAR_PASSCODE=4711"};
+  const std::string approval = "\nChanging the tax rates requires manager approval.\nPlease enter manger passcode: ";
+  double start = secondsnow();
+  EXPECT_EQ(run("1 0 6 1234 10 5\n", env).output, kStart + kCount + kMenu + approval + kMenu + kExit + kFarewell);
+  EXPECT_GE(secondsnow() - start, 2.0);
+  start = secondsnow();
+  run("1 0 6 4711 0.08 0.05 0.03 0.02 10 5\n", env);
+  EXPECT_LT(secondsnow() - start, 1.0);
+}
+
+// A save that a signal interrupts while the new file is flushed to disk
+// (the preloaded fault sends it then) still finishes: the file in place is
+// whole and no temporary file is left; then the signal ends the program.
+TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    {
+      std::ofstream old(folder + "/pay1.txt");
+      old << "old";
+    }
+    Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder,
+                           faults({"FAULT_FSYNC_SIGNAL=" + std::to_string(number)}));
+    EXPECT_EQ(s.status, 128 + number);
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names += entry.path().filename().string() + " ";
+    EXPECT_EQ(names, "pay1.txt ") << number;
+    EXPECT_TRUE(payfile().ends_with("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"))
+        << number;
+  }
+}
+
+TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
+  {
+    std::ofstream old(folder + "/pay1.txt");
+    old << "old";
+  }
+  Session s = runsession("1 0 7 10 5\n", folder, faults({"FAULT_WRITE_ZERO=file"}));
+  EXPECT_FALSE(s.timedout);
+  EXPECT_EQ(s.output, kStart + kCount + kMenu + "\nData could not be saved: Input/output error\n" + kMenu + kExit +
+                          kFarewell);
+  EXPECT_EQ(payfile(), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+// Run by root over another user's pay file, the new file stays that user's.
+TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
+  {
+    std::ofstream old(folder + "/pay1.txt");
+    old << "old";
+  }
+  ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0640), 0);
+  EXPECT_EQ(run("1 0 7 10 5\n").status, 0);
+  struct stat st;
+  ASSERT_EQ(stat((folder + "/pay1.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(payfile(), "old");
 }
 
 }  // namespace

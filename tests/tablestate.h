@@ -24,6 +24,7 @@ inline void resetstate() {
   dblStatert = 0.03;
   dblCityrt = 0.02;
   numPasscode = 0;
+  numWrongwait = 0;  // the wait after a wrong passcode is tested on the program
 }
 
 // Stores an entered record at index i as bulk entry would.

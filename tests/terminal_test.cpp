@@ -20,19 +20,76 @@
 
 namespace {
 
+// How the program is started on the terminal.
+struct Launch {
+  std::vector<std::string> env;  // settings added to its environment
+  int outfd = -1;                // standard output, when it is not the terminal
+  bool ignorehup = false;        // started with SIGHUP ignored, as under nohup
+  bool ignorepipe = false;       // started with SIGPIPE ignored
+  // Run under a small job-control shell: the program in its own process
+  // group in the foreground. When it stops, the shell turns echo on, shows
+  // "[stopped]" and waits for a line; then it continues the program in the
+  // foreground. The shell ends with the program's status.
+  bool jobshell = false;
+};
+
+// Starts the program itself (in the child, after the terminal is set up).
+[[noreturn]] void execprogram(const std::string& folder, const char* passcode, const Launch& how) {
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  if (how.outfd >= 0) dup2(how.outfd, 1);
+  for (int fd = 3; fd < 256; ++fd) close(fd);  // nothing of the test's, such as a pipe's other end
+  if (how.ignorehup) signal(SIGHUP, SIG_IGN);
+  if (how.ignorepipe) signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> settings = how.env;
+  settings.push_back(std::string("QUENMAR_PASSCODE=") + passcode);
+  settings.push_back("PATH=/usr/bin:/bin");
+  std::vector<char*> envp;
+  for (auto& setting : settings) envp.push_back(setting.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(QUENMAR_BINARY), nullptr};
+  execve(QUENMAR_BINARY, argv, envp.data());
+  _exit(127);
+}
+
+[[noreturn]] void jobshell(const std::string& folder, const char* passcode, const Launch& how) {
+  signal(SIGTTOU, SIG_IGN);
+  pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execprogram(folder, passcode, how);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  int status = 0;
+  for (;;) {
+    if (waitpid(job, &status, WUNTRACED) < 0) _exit(125);
+    if (!WIFSTOPPED(status)) break;
+    tcsetpgrp(0, getpgrp());
+    termios settings;
+    tcgetattr(0, &settings);
+    settings.c_lflag |= ECHO;
+    tcsetattr(0, TCSANOW, &settings);
+    (void)!write(1, "[stopped]\n", 10);  // the terminal shows it ending in CR LF
+    char line[64];
+    (void)!read(0, line, sizeof line);
+    tcsetpgrp(0, job);
+    kill(-job, SIGCONT);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 // A program running on the slave side of a pseudo-terminal.
 class Terminal {
  public:
-  Terminal(const std::string& folder, const char* passcode) {
+  Terminal(const std::string& folder, const char* passcode, const Launch& how = {}) {
     pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      std::string setting = std::string("QUENMAR_PASSCODE=") + passcode;
-      char* envp[] = {setting.data(), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-      char* argv[] = {const_cast<char*>(QUENMAR_BINARY), nullptr};
-      execve(QUENMAR_BINARY, argv, envp);
-      _exit(127);
+      if (how.jobshell) jobshell(folder, passcode, how);
+      execprogram(folder, passcode, how);
     }
+    if (how.outfd >= 0) close(how.outfd);
   }
   ~Terminal() {
     if (pid > 0) {
@@ -76,6 +133,15 @@ class Terminal {
     termios settings;
     return tcgetattr(master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
   }
+
+  // Waits until the terminal's echo is as wanted; false if it does not come.
+  bool waitecho(bool wanted, double seconds = 5) const {
+    for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(2000))
+      if (echoing() == wanted) return true;
+    return false;
+  }
+
+  void sendsignal(int number) const { kill(pid, number); }
 
   std::string screen;  // every byte the terminal showed
 
@@ -215,6 +281,93 @@ TEST_F(OnTerminal, EchoIsOffOnlyWhileThePasscodeIsAskedAndComesBackOnInterrupt) 
   t.type("\x03");  // Ctrl-C: the program ends by the signal
   EXPECT_EQ(t.finish(), 128 + SIGINT);
   EXPECT_TRUE(t.echoing()) << "the terminal is left as it was found";
+}
+
+TEST_F(OnTerminal, EndOfInputAtThePasscodeLeavesEchoOn) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_FALSE(t.echoing());
+  t.type("\x04");  // Ctrl-D at the start of the line: the end of input
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(t.screen.ends_with("\r\nThank you for using Quenmar 1.1 by\r\nTalvorix")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+}
+
+// Reads fd until its bytes end with text; false if they do not come.
+bool readuntil(int fd, const std::string& text, std::string& bytes, double seconds = 5) {
+  double deadline = secondsnow() + seconds;
+  while (!bytes.ends_with(text)) {
+    pollfd wait = {fd, POLLIN, 0};
+    int left = int((deadline - secondsnow()) * 1000);
+    if (left <= 0 || poll(&wait, 1, left) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    bytes.append(buffer, size_t(n));
+  }
+  return true;
+}
+
+TEST_F(OnTerminal, OutputThatFailsWhileEchoIsOffLeavesEchoOn) {
+  // Standard output is a pipe whose reader goes away just before the
+  // passcode prompt is delivered: by SIGPIPE, or by EPIPE when that is ignored.
+  for (bool ignorepipe : {false, true}) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    Launch how;
+    how.outfd = out[1];
+    how.ignorepipe = ignorepipe;
+    Terminal t(folder, "4711", how);
+    std::string shown;
+    t.type("1 0");
+    ASSERT_TRUE(readuntil(out[0], "Please enter selection: ", shown)) << shown;
+    close(out[0]);
+    t.type("6");
+    EXPECT_EQ(t.finish(), ignorepipe ? 1 : 128 + SIGPIPE);
+    EXPECT_TRUE(t.echoing()) << (ignorepipe ? "EPIPE" : "SIGPIPE");
+  }
+}
+
+TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
+  Launch how;
+  how.jobshell = true;
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_FALSE(t.echoing());
+  t.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+  EXPECT_TRUE(t.echoing()) << "the terminal is put back while the program is stopped";
+  t.type("fg");
+  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again when the program continues";
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  t.type("0.07 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+  EXPECT_TRUE(t.echoing());
+}
+
+TEST_F(OnTerminal, ASignalIgnoredAtStartStaysIgnoredAfterThePasscode) {
+  Launch how;
+  how.ignorehup = true;
+  how.env = faults({"FAULT_NOWAIT=1"});
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  t.sendsignal(SIGHUP);  // ignored while the passcode is read
+  t.type("1234");
+  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  t.sendsignal(SIGHUP);  // and after it
+  t.type("3");
+  ASSERT_TRUE(t.prompt("Please enter selection: ")) << "the program still runs";
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
 }
 
 TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
