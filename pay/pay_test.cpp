@@ -24,8 +24,6 @@ struct PayCase {
   double ot, reg, gross, fica, fed, state, city, total, net;
 };
 
-constexpr double kStart[4] = {0.08, 0.05, 0.03, 0.02};
-
 // Expected figures are the stored doubles, written to 17 significant digits
 // where they are not short decimals; any reordering or fusing of the
 // operations changes the last digits of the second group.

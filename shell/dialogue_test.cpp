@@ -212,7 +212,9 @@ TEST(ReadReal, RoundsLongNumbersCorrectly) {
   ASSERT_TRUE(readreal(value, nullptr));
   EXPECT_EQ(value, std::numeric_limits<double>::denorm_min());
 
-  std::string huge = "1" + std::string(5000, '0') + "e-4990";
+  std::string huge(5001, '0');  // 1 and 5000 zeros
+  huge[0] = '1';
+  huge += "e-4990";
   consolememory(huge);
   ASSERT_TRUE(readreal(value, nullptr));
   EXPECT_EQ(value, 1e10);

@@ -14,7 +14,7 @@ if [ -n "$warnings" ]; then
   printf 'warnings:\n%s\n' "$warnings"
   exit 1
 fi
-for section in NAME SYNOPSIS DESCRIPTION MENU ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS MENU ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
   grep -q "^\.SH \"\?$section\"\?\$" "$page" || { echo "missing section $section"; exit 1; }
 done
 echo "manual page renders cleanly"

@@ -1,0 +1,38 @@
+# The Debian package: `cpack -G DEB` in a build folder makes
+# quenmar_VERSION-1_ARCH.deb with /usr/bin/quenmar, its manual page, and the
+# copyright and changelog files under /usr/share/doc/quenmar.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quenmar)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bi-weekly payroll for the sales persons of a small firm")
+# The long description; CPack puts the summary above it as the first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quenmar is an interactive, menu-driven console program. The operator types
+up to 100 sales persons with their hourly rates and the hours of the two
+weeks of a pay period; the program works out overtime, gross pay, four flat
+taxes and net pay, lists the records on the screen, saves them to the
+tab-separated pay file pay1.txt, and lets a manager change the tax rates
+behind a passcode.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quenmar maintainers <quenmar@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# Debian's documentation files, installed only into the package.
+set(quenmar_debdoc ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
+install(CODE "file(MAKE_DIRECTORY \"${quenmar_debdoc}\")
+  execute_process(COMMAND gzip -9nc \"${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog\"
+                  OUTPUT_FILE \"${quenmar_debdoc}/changelog.Debian.gz\")"
+  COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/copyright ${quenmar_debdoc}/changelog.Debian.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenmar COMPONENT debian EXCLUDE_FROM_ALL)
+# One package of both: the program's own install and Debian's files.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};quenmar;Unspecified;/"
+    "${CMAKE_BINARY_DIR};quenmar;debian;/")
+
+include(CPack)
