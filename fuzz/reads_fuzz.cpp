@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 
 namespace {
 

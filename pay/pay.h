@@ -1,15 +1,22 @@
 // Pay calculation: the four tax rates, the pay of every record in use, and
-// the change of the rates behind the manager passcode.
+// the change of the rates behind the manager passcode. A middle layer: it
+// reads and writes the employee table (records/records.h) and talks through
+// the console dialogue (shell/dialogue.h); the menu calls its routines.
 #pragma once
 
 #include <cstdint>
 
 // ---- Tax rates: fractions of the gross pay, any real number ---------------------
 
-extern double dblFicart;   // FICA; 0.08 at start
-extern double dblFedrt;    // federal; 0.05 at start
-extern double dblStatert;  // state; 0.03 at start
-extern double dblCityrt;   // city; 0.02 at start
+constexpr double dblFicastart = 0.08;   // the rates when the program starts
+constexpr double dblFedstart = 0.05;
+constexpr double dblStatestart = 0.03;
+constexpr double dblCitystart = 0.02;
+
+extern double dblFicart;   // FICA
+extern double dblFedrt;    // federal
+extern double dblStatert;  // state
+extern double dblCityrt;   // city
 
 // ---- Manager passcode -----------------------------------------------------------
 

@@ -5,8 +5,9 @@
 
 #include "pay/pay.h"
 #include "records/records.h"
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 #include "tests/tablestate.h"
+#include "tests/texts.h"
 
 namespace {
 
@@ -73,11 +74,13 @@ TEST_F(Pay, EveryStepStoredInOrder) {
   }
 }
 
-TEST_F(Pay, StartRatesAreTheNearestDoubles) {
-  EXPECT_EQ(dblFicart, 0.08);
-  EXPECT_EQ(dblFedrt, 0.05);
-  EXPECT_EQ(dblStatert, 0.03);
-  EXPECT_EQ(dblCityrt, 0.02);
+// The program's start values, which resetstate() gives every test.
+TEST_F(Pay, StartValues) {
+  EXPECT_EQ(dblFicastart, 0.08);
+  EXPECT_EQ(dblFedstart, 0.05);
+  EXPECT_EQ(dblStatestart, 0.03);
+  EXPECT_EQ(dblCitystart, 0.02);
+  EXPECT_EQ(numEmpstart, 5);
 }
 
 TEST_F(Pay, ComputesEveryRecordInUseAndNothingElse) {
@@ -133,24 +136,12 @@ TEST_F(Pay, PasscodeComesFromTheEnvironment) {
 
 // ---- The rate dialogue -------------------------------------------------------------------
 
-const char kApproval[] =
-    "\nChanging the tax rates requires manager approval."
-    "\nPlease enter manger passcode: ";
-
 TEST_F(Pay, RightPasscodeReplacesTheFourRates) {
   numPasscode = 1234;
   consolememory("1234\n0.0765\n0.06\n0.03\n0.02\n");
   editrate();
-  EXPECT_EQ(consoleoutput(),
-            std::string(kApproval) +
-                "Current FICA rate: 0.08.  Please enter new FICA rate: "
-                "FICA rate successfully changed.  New FICA rate: 0.0765"
-                "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
-                "Federal tax rate successfully changed.  New Federal tax rate: 0.06"
-                "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
-                "State tax rate successfully changed.  New State tax rate: 0.03"
-                "\nCurrent City tax rate: 0.02.  Please enter new City tax rate: "
-                "City tax rate successfully changed.  New City tax rate: 0.02");
+  EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt +
+                                 ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.0765", "0.06", "0.03", "0.02"}));
   EXPECT_EQ(dblFicart, 0.0765);
   EXPECT_EQ(dblFedrt, 0.06);
   EXPECT_EQ(dblStatert, 0.03);
@@ -162,7 +153,7 @@ TEST_F(Pay, WrongOrUnreadablePasscodeChangesNothing) {
   for (const char* typed : {"1235\n0.5\n", "abc 1234\n0.5\n", "66770\n0.5\n", "-1234\n"}) {
     consolememory(typed);
     editrate();
-    EXPECT_EQ(consoleoutput(), kApproval) << typed;
+    EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt) << typed;
     EXPECT_EQ(dblFicart, 0.08) << typed;
   }
   consolememory("abc 1234\n0.5\n");
@@ -176,10 +167,7 @@ TEST_F(Pay, WithoutAValidPasscodeNothingIsAsked) {
     loadpasscode();
     consolememory("1234\n");
     editrate();
-    EXPECT_EQ(consoleoutput(),
-              "\nChanging the tax rates requires manager approval."
-              "\nNo valid manager passcode is set.")
-        << value;
+    EXPECT_EQ(consoleoutput(), kApproval + kNopasscode) << value;
     EXPECT_EQ(pendinginput(), "1234\n") << value;
   }
 }
@@ -188,22 +176,12 @@ TEST_F(Pay, AnUnreadableRateAsksItsWholeLineAgain) {
   numPasscode = 1234;
   consolememory("1234 x\n8 1e999\n-0.01\nabc\n0 0\n");
   editrate();
-  EXPECT_EQ(consoleoutput(),
-            std::string(kApproval) +
-                "Current FICA rate: 0.08.  Please enter new FICA rate: "
-                "\nPlease enter a number."
-                "\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "
-                "FICA rate successfully changed.  New FICA rate: 8"
-                "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
-                "\nPlease enter a number."
-                "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
-                "Federal tax rate successfully changed.  New Federal tax rate: -0.01"
-                "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
-                "\nPlease enter a number."
-                "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
-                "State tax rate successfully changed.  New State tax rate: 0"
-                "\nCurrent City tax rate: 0.02.  Please enter new City tax rate: "
-                "City tax rate successfully changed.  New City tax rate: 0");
+  // The line asked again: the notice, then the whole line on a line of its own.
+  const std::string again = "\nPlease enter a number.";
+  EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt + rateask(0, "0.08") + again + "\n" + rateask(0, "0.08") +
+                                 rateconfirm(0, "8") + rateask(1, "0.05") + again + rateask(1, "0.05") +
+                                 rateconfirm(1, "-0.01") + rateask(2, "0.03") + again + rateask(2, "0.03") +
+                                 rateconfirm(2, "0") + rateask(3, "0.02") + rateconfirm(3, "0"));
   EXPECT_EQ(dblFicart, 8);
   EXPECT_EQ(dblFedrt, -0.01);
   EXPECT_EQ(dblStatert, 0);

@@ -1,6 +1,8 @@
 // The tax-rate change behind the manager passcode. The passcode is a setting
 // of the firm's, taken from the environment when the program starts; it is
-// never written anywhere, and on a terminal it is typed without echo.
+// never written anywhere, and on a terminal it is typed without echo. The
+// dialogue's texts, spelling included ("manger", "tax  rate"), are the
+// program's own: scripts that drive the program match them byte for byte.
 
 #include <time.h>
 
@@ -8,7 +10,7 @@
 #include <cstdlib>
 
 #include "pay/pay.h"
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 
 int16_t numPasscode = 0;
 int16_t numWrongwait = 2000;

@@ -1,54 +1,54 @@
-// Bulk entry and single-record edit: the six questions of a record.
+// Bulk entry and single-record edit: the six questions of a record. The
+// prompt texts, their spelling included, are the program's own: scripts that
+// drive the program match them byte for byte.
 
 #include "records/records.h"
 #include "reports/reports.h"
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 
 namespace {
 
-// Asks a name for record numCtr and stores it in its field of aryStore: the
-// typed word cut, or filled with spaces, to seven characters.
-void askname(const char* stzPrompt, char* aryStore) {
+// Asks a name for record numIndex and stores it in its field of aryStore:
+// the typed word cut, or filled with spaces, to seven characters.
+void askname(const char* stzPrompt, char* aryStore, int numIndex) {
   char stzName[numNamesize];
   for (numCtr2 = 0; numCtr2 < numNamesize; numCtr2++) stzName[numCtr2] = ' ';
   writetext(stzPrompt);
-  writewhole(int16_t(numCtr + 1));
+  writewhole(int16_t(numIndex + 1));
   writetext(" (7 character Max): ");
   readword(stzName, numNamesize);
-  for (numCtr2 = 0; numCtr2 < numNamesize; numCtr2++)
-    aryStore[numNamesize * numCtr + numCtr2] = stzName[numCtr2];
+  for (numCtr2 = 0; numCtr2 < numNamesize; numCtr2++) aryStore[numNamesize * numIndex + numCtr2] = stzName[numCtr2];
 }
 
-// Asks a real number for record numCtr until one is read.
-void askreal(const char* stzPrompt, double& dblTarget) {
+// Asks a real number for record numIndex until one is read.
+void askreal(const char* stzPrompt, double& dblTarget, int numIndex) {
   do {
     writetext(stzPrompt);
-    writewhole(int16_t(numCtr + 1));
+    writewhole(int16_t(numIndex + 1));
     writetext(": ");
   } while (!readreal(dblTarget, stzRealnotice));
 }
 
-// The six questions of record numCtr. Bulk entry and the edit differ only in
-// the ID suffix and the rate prompt.
-void recordsteps(const char* stzIdsuffix, const char* stzRateprompt) {
+// The six questions of record numIndex. Bulk entry and the edit differ only
+// in the ID suffix and the rate prompt.
+void recordsteps(int numIndex, const char* stzIdsuffix, const char* stzRateprompt) {
   writetext("\n\n");
   do {
     writetext("Please enter ID number for employee #");
-    writewhole(int16_t(numCtr + 1));
+    writewhole(int16_t(numIndex + 1));
     writetext(stzIdsuffix);
-  } while (!readwhole(aryEmpid[numCtr], stzWholenotice));
-  askname("Please enter last name for employee #", aryEmplname);
-  askname("Please enter first name for employee #", aryEmpfname);
-  askreal(stzRateprompt, aryEmprate[numCtr]);
-  askreal("Please enter week 1 hours for employee #", aryEmpwk1hrs[numCtr]);
-  askreal("Please enter week 2 hours for employee #", aryEmpwk2hrs[numCtr]);
+  } while (!readwhole(aryEmpid[numIndex], stzWholenotice));
+  askname("Please enter last name for employee #", aryEmplname, numIndex);
+  askname("Please enter first name for employee #", aryEmpfname, numIndex);
+  askreal(stzRateprompt, aryEmprate[numIndex], numIndex);
+  askreal("Please enter week 1 hours for employee #", aryEmpwk1hrs[numIndex], numIndex);
+  askreal("Please enter week 2 hours for employee #", aryEmpwk2hrs[numIndex], numIndex);
 }
 
 }  // namespace
 
 void enterdata() {
-  for (numCtr = 0; numCtr <= numArryval; numCtr++)
-    recordsteps(": ", "Please enter payrate for employee #");
+  for (numCtr = 0; numCtr <= numArryval; numCtr++) recordsteps(numCtr, ": ", "Please enter payrate for employee #");
 }
 
 void editdata() {
@@ -60,6 +60,5 @@ void editdata() {
     if (numEditchoice >= 1 && numEditchoice <= numTablesize) break;
     writetext("\nPlease enter a record number from 1 to 100.");
   }
-  numCtr = int16_t(numEditchoice - 1);
-  recordsteps(" (4 number Min): ", "Please enter pay rate for employee #");
+  recordsteps(numEditchoice - 1, " (4 number Min): ", "Please enter pay rate for employee #");
 }

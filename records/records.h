@@ -1,5 +1,8 @@
 // Employee records: the employee table, the number of sales persons, and the
-// routines that fill the entered fields from the console.
+// routines that fill the entered fields from the console. A middle layer:
+// it talks through the console dialogue (shell/dialogue.h); the edit shows
+// the numbered listing of reports first. Pay and reports read the table; the
+// menu calls the routines.
 //
 // The table is a set of parallel arrays indexed by record index 0 to 99; the
 // operator sees the record number, index + 1. The records in use are indexes
@@ -16,12 +19,14 @@ constexpr int numNamestore = 1000;  // characters in each name store
 
 // ---- Counts and counters ------------------------------------------------------
 
-extern int16_t numEmp;      // number of sales persons as last typed, -32768 to 100; 5 at start
+constexpr int16_t numEmpstart = 5;  // the number of sales persons when the program starts
+
+extern int16_t numEmp;      // number of sales persons as last typed, -32768 to 100; numEmpstart at start
 extern int16_t numArryval;  // highest record index in use, numEmp - 1 (at most 99; below 0: none)
 extern int16_t numCtr;      // record counter of every record loop, shared by all routines
 extern int16_t numCtr2;     // character counter over the seven positions of a name field
 
-// ---- The table (ORDER TABLE: the pay file writes the fields in this order) ----
+// ---- The table, in the order of the pay file's columns ----------------------------
 
 extern int16_t aryEmpid[numTablesize];         // employee ID; below 1 marks an empty record
 extern char aryEmplname[numNamestore];         // last names: 7 characters at 7 * index, no terminator
@@ -29,8 +34,8 @@ extern char aryEmpfname[numNamestore];         // first names, laid out as the l
 extern double aryEmprate[numTablesize];        // hourly pay rate
 extern double aryEmpwk1hrs[numTablesize];      // hours worked in week 1
 extern double aryEmpwk2hrs[numTablesize];      // hours worked in week 2
-extern double aryEmpothrs[numTablesize];       // computed: overtime hours of the period
 extern double aryEmpreghrs[numTablesize];      // computed: regular hours of the period
+extern double aryEmpothrs[numTablesize];       // computed: overtime hours of the period
 extern double aryEmpgross[numTablesize];       // computed: gross pay
 extern double aryEmpficatx[numTablesize];      // computed: FICA tax
 extern double aryEmpfedtx[numTablesize];       // computed: federal tax
@@ -38,6 +43,10 @@ extern double aryEmpstatetx[numTablesize];     // computed: state tax
 extern double aryEmpcitytx[numTablesize];      // computed: city tax
 extern double aryEmptotaltx[numTablesize];     // computed: total tax
 extern double aryEmpnet[numTablesize];         // computed: net pay
+
+// The twelve number fields, rate to net pay, in the pay file's order.
+constexpr int numNumberfields = 12;
+extern double* const aryNumberfields[numNumberfields];
 
 // The count question: sets numEmp and numArryval; refuses more than 100.
 void initarry();

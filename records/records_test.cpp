@@ -4,8 +4,9 @@
 
 #include "records/records.h"
 #include "reports/reports.h"
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 #include "tests/tablestate.h"
+#include "tests/texts.h"
 
 namespace {
 
@@ -184,9 +185,8 @@ TEST_F(Records, EditShowsTheNumberedListingThenAsksOneRecord) {
   consolememory("1\n2002\nLee\nKim\n20\n41\n39\n");
   editdata();
   EXPECT_EQ(consoleoutput(),
-            "\n\n\n     ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTax\tNet"
-            "\n     ----\t-------\t-------\t  ----\t---\t---\t-----\t---\t---"
-            "\nEnter number of employee record to edit: "
+            kNumberedhead +
+                "\nEnter number of employee record to edit: "
             "\n\nPlease enter ID number for employee #1 (4 number Min): "
             "Please enter last name for employee #1 (7 character Max): "
             "Please enter first name for employee #1 (7 character Max): "

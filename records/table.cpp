@@ -2,11 +2,7 @@
 
 #include "records/records.h"
 
-#include "shell/shell.h"
-
-namespace {
-constexpr int16_t numEmpstart = 5;
-}
+#include "shell/dialogue.h"
 
 int16_t numEmp = numEmpstart;
 int16_t numArryval = numEmpstart - 1;  // the start-up rule: set before main runs
@@ -19,8 +15,8 @@ char aryEmpfname[numNamestore];
 double aryEmprate[numTablesize];
 double aryEmpwk1hrs[numTablesize];
 double aryEmpwk2hrs[numTablesize];
-double aryEmpothrs[numTablesize];
 double aryEmpreghrs[numTablesize];
+double aryEmpothrs[numTablesize];
 double aryEmpgross[numTablesize];
 double aryEmpficatx[numTablesize];
 double aryEmpfedtx[numTablesize];
@@ -28,6 +24,10 @@ double aryEmpstatetx[numTablesize];
 double aryEmpcitytx[numTablesize];
 double aryEmptotaltx[numTablesize];
 double aryEmpnet[numTablesize];
+
+double* const aryNumberfields[numNumberfields] = {aryEmprate,    aryEmpwk1hrs, aryEmpwk2hrs, aryEmpreghrs,
+                                                  aryEmpothrs,   aryEmpgross,  aryEmpficatx, aryEmpfedtx,
+                                                  aryEmpstatetx, aryEmpcitytx, aryEmptotaltx, aryEmpnet};
 
 void initarry() {
   for (;;) {

@@ -16,93 +16,42 @@
 
 #include "records/records.h"
 #include "reports/reports.h"
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 
 namespace {
 
 const char stzPayfile[] = "pay1.txt";
 
-// The file's content. A record row holds at most 6 + 14 + 12 * 13 + 14 + 2
-// bytes (ID, names, twelve numbers, tabs, line break); the header, the dash
-// rows and the breaks before them fit in the spare 512.
-char aryFilebuf[512 + numTablesize * 256];
+const char stzFileheader[] =
+    "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t";
+const char stzFiledashes[] =
+    "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t";
+
+// The file's content. A record row is at most its line break, a six-byte
+// ID, two names and twelve numbers, each after a tab.
+constexpr size_t numRowmax = 2 + 6 + 1 + numNamesize + 1 + numNamesize + numNumberfields * (1 + numRealmax);
+char aryFilebuf[4 + sizeof stzFileheader + sizeof stzFiledashes + numTablesize * numRowmax];
 size_t numFilelen = 0;
-bool bFilefull = false;  // content did not fit: the save is refused, never cut short
 
 void fileappend(const char* aryBytes, size_t numLen) {
-  if (numLen > sizeof aryFilebuf - numFilelen) {
-    bFilefull = true;
-    return;
-  }
   std::memcpy(aryFilebuf + numFilelen, aryBytes, numLen);
   numFilelen += numLen;
 }
 
-// Every line feed of a text goes to the file as carriage return, line feed.
-void filetext(const char* stzText) {
-  for (; *stzText != '\0'; ++stzText) {
-    if (*stzText == '\n') fileappend("\r\n", 2);
-    else fileappend(stzText, 1);
-  }
-}
-
-void filewhole(int16_t numValue) {
-  char aryBuffer[numFormatsize];
-  int numLength = formatwhole(numValue, aryBuffer);
-  fileappend(aryBuffer, size_t(numLength));
-}
-
-void filereal(double dblValue) {
-  char aryBuffer[numFormatsize];
-  int numLength = formatreal(dblValue, aryBuffer);
-  fileappend(aryBuffer, size_t(numLength));
-}
-
-void filename(const char* aryStore) {
-  for (numCtr2 = 0; numCtr2 < numNamesize; numCtr2++) fileappend(&aryStore[numNamesize * numCtr + numCtr2], 1);
-}
+// Every column after the names: a tab, then the number.
+Rowcolumn aryFilecolumns[numNumberfields];
 
 void composefile() {
+  for (int numField = 0; numField < numNumberfields; ++numField)
+    aryFilecolumns[numField] = {"\t", aryNumberfields[numField]};
   numFilelen = 0;
-  bFilefull = false;
-  filetext("\n\n");
-  filetext("\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t");
-  filetext("\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t");
+  fileappend("\r\n\r\n", 4);
+  fileappend(stzFileheader, sizeof stzFileheader - 1);
+  fileappend(stzFiledashes, sizeof stzFiledashes - 1);
   for (numCtr = 0; numCtr <= numArryval; numCtr++) {
-    int i = numCtr;
-    filetext("\n");
-    if (aryEmpid[i] < 1) {
-      filetext("No data for employee");
-      continue;
-    }
-    filewhole(aryEmpid[i]);
-    filetext("\t");
-    filename(aryEmplname);
-    filetext("\t");
-    filename(aryEmpfname);
-    const double* aryFields[] = {aryEmprate,   aryEmpwk1hrs,  aryEmpwk2hrs, aryEmpreghrs,
-                                 aryEmpothrs,  aryEmpgross,   aryEmpficatx, aryEmpfedtx,
-                                 aryEmpstatetx, aryEmpcitytx, aryEmptotaltx, aryEmpnet};
-    for (const double* aryField : aryFields) {
-      filetext("\t");
-      filereal(aryField[i]);
-    }
+    fileappend("\r\n", 2);
+    writerecordrow(fileappend, numCtr, aryFilecolumns, numNumberfields);
   }
-}
-
-bool writeall(int numFd, const char* aryBytes, size_t numLen) {
-  while (numLen > 0) {
-    ssize_t numWritten = write(numFd, aryBytes, numLen);
-    if (numWritten < 0 && errno == EINTR) continue;
-    if (numWritten < 0) return false;
-    if (numWritten == 0) {
-      errno = EIO;  // no progress: a failure, never a retry for ever
-      return false;
-    }
-    aryBytes += numWritten;
-    numLen -= size_t(numWritten);
-  }
-  return true;
 }
 
 // The new file's mode: the permission bits of the old pay1.txt when that is
@@ -118,7 +67,9 @@ mode_t newmode(bool bOldregular, const struct stat& structOld) {
 // Writes, flushes and renames the temporary file over pay1.txt. Returns 0,
 // or the error that stopped it; then the temporary file is removed.
 int writetemporary(bool bOldregular, const struct stat& structOld) {
-  char stzTemp[] = "pay1.txt.XXXXXX";
+  char stzTemp[sizeof stzPayfile + 7];  // "pay1.txt.XXXXXX"
+  std::memcpy(stzTemp, stzPayfile, sizeof stzPayfile - 1);
+  std::memcpy(stzTemp + sizeof stzPayfile - 1, ".XXXXXX", 8);
   int numFd = mkstemp(stzTemp);
   if (numFd < 0) return errno;
   int numError = 0;
@@ -151,7 +102,6 @@ int writetemporary(bool bOldregular, const struct stat& structOld) {
 // Replaces pay1.txt with the composed content. Returns 0, or the error that
 // stopped the save; then the old file is untouched and no new file is left.
 int replacefile() {
-  if (bFilefull) return EFBIG;
   struct stat structOld;
   bool bExists = stat(stzPayfile, &structOld) == 0;
   if (!bExists && errno != ENOENT) return errno;

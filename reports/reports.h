@@ -1,6 +1,10 @@
 // Reports: the screen listing, the numbered listing shown before an edit, and
-// the pay file pay1.txt. They only read the employee table.
+// the pay file pay1.txt. A middle layer: they only read the employee table
+// (records/records.h) and write through the console dialogue
+// (shell/dialogue.h); the menu and the edit call them.
 #pragma once
+
+#include "shell/dialogue.h"
 
 // The screen listing of every record in use.
 void displaydata();
@@ -9,3 +13,17 @@ void displaydata2();
 // Writes every record in use, all fifteen fields, to pay1.txt, replacing the
 // file whole or not at all, and tells the operator which.
 void savedata();
+
+// ---- Shared by the listings and the pay file (row.cpp) --------------------------
+
+// The columns after the names: each number field with the text before it.
+struct Rowcolumn {
+  const char* stzBefore;
+  const double* aryField;
+};
+
+// Writes the row of record numIndex after its line break (and record
+// number) to routineSink: "No data for employee" for an empty record, else
+// the ID, a tab, both names (all seven bytes each, tab between) and the
+// given columns.
+void writerecordrow(Bytesink routineSink, int numIndex, const Rowcolumn* aryColumns, int numColumns);

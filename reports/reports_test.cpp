@@ -9,20 +9,13 @@
 #include "pay/pay.h"
 #include "records/records.h"
 #include "reports/reports.h"
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 #include "tests/session.h"
 #include "tests/tablestate.h"
+#include "tests/texts.h"
 
 namespace {
 
-const char kListhead[] =
-    "\n\n"
-    "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
-    "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---";
-const char kNumberedhead[] =
-    "\n\n"
-    "\n     ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTax\tNet"
-    "\n     ----\t-------\t-------\t  ----\t---\t---\t-----\t---\t---";
 const char kExamplerow[] = "1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5";
 
 class Reports : public testing::Test {
@@ -104,15 +97,11 @@ TEST_F(Reports, NamesAreWrittenAsWholeFields) {
   consolememory("");
   displaydata();
   const char row[] = "\n5\tLi \0   \tJohnson\t   1e+06\t 0\t 0\t 0\t0\t0";
-  EXPECT_EQ(consoleoutput().substr(sizeof kListhead - 1), std::string(row, sizeof row - 1));
+  EXPECT_EQ(consoleoutput().substr(kListhead.size()), std::string(row, sizeof row - 1));
 }
 
 // ---- The pay file ------------------------------------------------------------------------------
 
-const char kFilehead[] =
-    "\r\n\r\n"
-    "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t"
-    "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t";
 const char kFileexample[] =
     "1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
 

@@ -1,7 +1,9 @@
 // Console dialogue: the one place that reads standard input and formats
 // numbers. Every question of the program asks through the reads below, which
 // hold the number grammar, the recovery from unreadable answers and the end
-// of input, so the questions themselves only say what they ask.
+// of input, so the questions themselves only say what they ask. It calls no
+// routine of the layers above; the farewell at the end of input is given to
+// it by main.
 
 #include <poll.h>
 #include <termios.h>
@@ -16,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 
 const char stzWholenotice[] = "\nPlease enter a whole number from -32768 to 32767.";
 const char stzRealnotice[] = "\nPlease enter a number.";
@@ -32,15 +34,19 @@ bool bBreakpending = false; // a notice was written: the next text starts on a n
 
 void puttermback();
 
+// "quenmar: cannot WHAT: REASON" on standard error.
+void saycannot(const char* stzWhat, int numError) {
+  const char* aryParts[] = {"quenmar: cannot ", stzWhat, ": ", std::strerror(numError), "\n"};
+  for (const char* stzPart : aryParts) (void)!write(2, stzPart, std::strlen(stzPart));
+}
+
 [[noreturn]] void failoutput(int numError) {
   puttermback();
-  const char stzHead[] = "quenmar: cannot write standard output: ";
-  const char* stzReason = std::strerror(numError);
-  (void)!write(2, stzHead, sizeof stzHead - 1);
-  (void)!write(2, stzReason, std::strlen(stzReason));
-  (void)!write(2, "\n", 1);
+  saycannot("write standard output", numError);
   _exit(1);
 }
+
+void (*routineEndfarewell)() = nullptr;  // said at the end of input
 
 void emit(const char* aryBytes, size_t numLen) {
   if (numLen == 0) return;
@@ -63,11 +69,17 @@ void emit(const char* aryBytes, size_t numLen) {
 
 // ---- Input ------------------------------------------------------------------
 
-char aryInbuf[1 << 16];            // bytes read from standard input
-const char* aryInput = aryInbuf;   // the bytes being taken: aryInbuf, or a test's text
-size_t numInpos = 0;               // next byte to take
-size_t numInlen = 0;               // bytes available in aryInput
-int numInfd = 0;                   // where more input comes from; -1 for none
+char aryInbuf[1 << 16];  // bytes read from standard input
+
+// Where the reads take their bytes from, as one state that a scan of other
+// text (parsewhole) puts aside and back whole.
+struct Inputstate {
+  const char* aryBytes;  // the bytes being taken: aryInbuf, or a test's or caller's text
+  size_t numPos;         // next byte to take
+  size_t numLen;         // bytes available in aryBytes
+  int numFd;             // where more input comes from; -1 for none
+};
+Inputstate structIn = {aryInbuf, 0, 0, 0};
 
 // Echo is off while a secret is read from a terminal. The terminal's own
 // settings are kept to put back on every way out of that read: the answer,
@@ -156,18 +168,18 @@ void echoon() {
 // Waits for more input, after delivering all output. False at the end of
 // input, or when standard input fails (the error is kept for the ending).
 bool refill() {
-  if (numInfd < 0) return false;
+  if (structIn.numFd < 0) return false;
   flushoutput();
   ssize_t numRead;
   for (;;) {
-    numRead = read(numInfd, aryInbuf, sizeof aryInbuf);
+    numRead = read(structIn.numFd, aryInbuf, sizeof aryInbuf);
     if (numRead >= 0 || errno == EINTR) {
       if (numRead >= 0) break;
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // Standard input was left non-blocking: wait for it as for any input.
-      pollfd structWait = {numInfd, POLLIN, 0};
+      pollfd structWait = {structIn.numFd, POLLIN, 0};
       poll(&structWait, 1, -1);
       continue;
     }
@@ -178,22 +190,22 @@ bool refill() {
   // typed line; write it, so the screen goes on where it would with echo.
   if (bEchooff && numRead > 0 && aryInbuf[numRead - 1] == '\n') emit("\n", 1);
   if (numRead <= 0) {
-    numInfd = -1;  // a terminal's end of input is final here too
+    structIn.numFd = -1;  // a terminal's end of input is final here too
     return false;
   }
-  aryInput = aryInbuf;
-  numInpos = 0;
-  numInlen = size_t(numRead);
+  structIn.aryBytes = aryInbuf;
+  structIn.numPos = 0;
+  structIn.numLen = size_t(numRead);
   return true;
 }
 
 // The next byte of input, or -1 at the end of input.
 inline int peekbyte() {
-  if (numInpos == numInlen && !refill()) return -1;
-  return static_cast<unsigned char>(aryInput[numInpos]);
+  if (structIn.numPos == structIn.numLen && !refill()) return -1;
+  return static_cast<unsigned char>(structIn.aryBytes[structIn.numPos]);
 }
 
-inline void takebyte() { ++numInpos; }
+inline void takebyte() { ++structIn.numPos; }
 
 inline bool isspace6(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
@@ -388,14 +400,10 @@ void discardline() {
 bool settle(Scan scan, const char* stzNotice) {
   if (scan == scanok) return true;
   if (scan == scanend) {
-    trailermessage();
+    if (routineEndfarewell != nullptr) routineEndfarewell();
     flushoutput();
     if (numReaderror != 0) {
-      const char stzHead[] = "quenmar: cannot read standard input: ";
-      const char* stzReason = std::strerror(numReaderror);
-      (void)!write(2, stzHead, sizeof stzHead - 1);
-      (void)!write(2, stzReason, std::strlen(stzReason));
-      (void)!write(2, "\n", 1);
+      saycannot("read standard input", numReaderror);
       std::exit(1);
     }
     std::exit(0);
@@ -410,33 +418,48 @@ bool settle(Scan scan, const char* stzNotice) {
 
 }  // namespace
 
+void atendofinput(void (*routineFarewell)()) { routineEndfarewell = routineFarewell; }
+
+bool writeall(int numFd, const char* aryBytes, size_t numLen) {
+  while (numLen > 0) {
+    ssize_t numWritten = write(numFd, aryBytes, numLen);
+    if (numWritten < 0 && errno == EINTR) continue;
+    if (numWritten < 0) return false;
+    if (numWritten == 0) {
+      errno = EIO;  // no progress: a failure, never a retry for ever
+      return false;
+    }
+    aryBytes += numWritten;
+    numLen -= size_t(numWritten);
+  }
+  return true;
+}
+
 void flushoutput() {
   if (bOutmemory) return;
-  size_t numDone = 0;
-  while (numDone < numOutlen) {
-    ssize_t numWritten = write(1, aryOutbuf + numDone, numOutlen - numDone);
-    if (numWritten < 0 && errno == EINTR) continue;
-    if (numWritten <= 0) failoutput(numWritten < 0 ? errno : EIO);  // 0 bytes is a failure too
-    numDone += size_t(numWritten);
-  }
+  if (!writeall(1, aryOutbuf, numOutlen)) failoutput(errno);
   numOutlen = 0;
 }
 
+void writebytes(const char* aryBytes, size_t numLen) { emit(aryBytes, numLen); }
+
 void writetext(const char* stzText) { emit(stzText, std::strlen(stzText)); }
 
-void writewhole(int16_t numValue) {
-  char aryBuffer[numFormatsize];
-  int numLength = formatwhole(numValue, aryBuffer);
-  emit(aryBuffer, size_t(numLength));
-}
+void writewhole(int16_t numValue) { sinkwhole(writebytes, numValue); }
 
-void writereal(double dblValue) {
-  char aryBuffer[numFormatsize];
-  int numLength = formatreal(dblValue, aryBuffer);
-  emit(aryBuffer, size_t(numLength));
-}
+void writereal(double dblValue) { sinkreal(writebytes, dblValue); }
 
 void writechar(char chValue) { emit(&chValue, 1); }
+
+void sinkwhole(Bytesink routineSink, int16_t numValue) {
+  char aryBuffer[numFormatsize];
+  routineSink(aryBuffer, size_t(formatwhole(numValue, aryBuffer)));
+}
+
+void sinkreal(Bytesink routineSink, double dblValue) {
+  char aryBuffer[numFormatsize];
+  routineSink(aryBuffer, size_t(formatreal(dblValue, aryBuffer)));
+}
 
 int formatwhole(int16_t numValue, char* aryBuffer) {
   return int(std::to_chars(aryBuffer, aryBuffer + numFormatsize, numValue).ptr - aryBuffer);
@@ -470,7 +493,7 @@ int readword(char* aryBuffer, int numSize) {
 bool readsecret(int16_t& numTarget) {
   // Echo goes off before the prompt is delivered, so that nothing typed at
   // the prompt is ever shown, and comes back once the answer is taken.
-  bool bHidden = numInfd == numTtyfd && isatty(numTtyfd) && echooff();
+  bool bHidden = structIn.numFd == numTtyfd && isatty(numTtyfd) && echooff();
   Scan scan = scanwhole(numTarget);
   if (bHidden) echoon();
   return settle(scan, nullptr);
@@ -478,28 +501,17 @@ bool readsecret(int16_t& numTarget) {
 
 bool parsewhole(const char* stzText, int16_t& numTarget) {
   // Scan the text as if it were the whole input, then go back to the console.
-  const char* aryKeptinput = aryInput;
-  size_t numKeptpos = numInpos, numKeptlen = numInlen;
-  int numKeptfd = numInfd;
-  aryInput = stzText;
-  numInpos = 0;
-  numInlen = std::strlen(stzText);
-  numInfd = -1;
+  Inputstate structKept = structIn;
+  structIn = {stzText, 0, std::strlen(stzText), -1};
   int16_t numValue = 0;
   bool bWhole = scanwhole(numValue) == scanok && skipspace() == scanend;
-  aryInput = aryKeptinput;
-  numInpos = numKeptpos;
-  numInlen = numKeptlen;
-  numInfd = numKeptfd;
+  structIn = structKept;
   if (bWhole) numTarget = numValue;
   return bWhole;
 }
 
 void consolememory(std::string_view input) {
-  aryInput = input.data();
-  numInpos = 0;
-  numInlen = input.size();
-  numInfd = -1;
+  structIn = {input.data(), 0, input.size(), -1};
   bOutmemory = true;
   numOutlen = 0;
   bBreakpending = false;
@@ -507,4 +519,4 @@ void consolememory(std::string_view input) {
 
 std::string_view consoleoutput() { return {aryOutbuf, numOutlen}; }
 
-std::string_view pendinginput() { return {aryInput + numInpos, numInlen - numInpos}; }
+std::string_view pendinginput() { return {structIn.aryBytes + structIn.numPos, structIn.numLen - structIn.numPos}; }

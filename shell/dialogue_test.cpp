@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "shell/shell.h"
+#include "shell/dialogue.h"
 
 namespace {
 
@@ -336,7 +336,9 @@ TEST(FormatReal, SameDigitsAsPrintfG) {
     int length = formatreal(value, mine);
     int expected = std::snprintf(printfs, sizeof printfs, "%g", value);
     ASSERT_EQ(std::string(mine, size_t(length)), std::string(printfs, size_t(expected)));
+    ASSERT_LE(length, numRealmax) << "the pay file's buffer holds no longer number";
   };
+  check(-2.2250738585072014e-308);  // the longest form of all
   for (int n = 0; n < 100000; ++n) {
     uint64_t bits = random();
     double value;

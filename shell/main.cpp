@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pay/pay.h"
+#include "shell/dialogue.h"
 #include "shell/shell.h"
 
 namespace {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     flushoutput();
     return 0;
   }
+  atendofinput(trailermessage);
   loadpasscode();
   splashpage();
   headermessage();

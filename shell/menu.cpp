@@ -1,10 +1,12 @@
 // Program flow: the splash frame, the welcome text with the run-or-exit
 // question, the main menu and its dispatch, the exit confirmation and the
-// farewell text.
+// farewell text. The texts, spelling included ("Stike"), are the program's
+// own: scripts that drive the program match them byte for byte.
 
 #include "pay/pay.h"
 #include "records/records.h"
 #include "reports/reports.h"
+#include "shell/dialogue.h"
 #include "shell/shell.h"
 
 int16_t numPrglp = 0;

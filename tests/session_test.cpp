@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/session.h"
+#include "tests/texts.h"
 
 namespace {
 
@@ -151,17 +152,13 @@ TEST_F(Sessions, TypicalRun) {
       "Please enter week 1 hours for employee #2: "
       "Please enter week 2 hours for employee #2: ";
   std::string listing =
-      "\n\n"
-      "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
-      "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---"
+      kListhead +
       "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5"
       "\nNo data for employee";
   EXPECT_EQ(out, kStart + kCount + kMenu + entry + kMenu + kMenu + listing + kMenu +
                      "\nData saved successfully.\n" + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
-            "\r\n\r\n"
-            "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t"
-            "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t"
+            kFilehead +
             "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
             "\r\nNo data for employee");
 }
@@ -174,9 +171,7 @@ TEST_F(Sessions, CountLoweredAndRaisedKeepsTheRecords) {
                         .output;
   // Count 3: three rows; count 5: all five back with their computed figures.
   std::string three =
-      "\n\n"
-      "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
-      "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---"
+      kListhead +
       "\n1\tA      \ta      \t   1\t 80\t 0\t 80\t14.4\t65.6"
       "\n2\tB      \tb      \t   2\t 80\t 0\t 160\t28.8\t131.2"
       "\n3\tC      \tc      \t   3\t 80\t 0\t 240\t43.2\t196.8";
@@ -198,9 +193,7 @@ TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
                         {"QUENMAR_PASSCODE=4321"})
                         .output;
   std::string edit =
-      "\n\n"
-      "\n     ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTax\tNet"
-      "\n     ----\t-------\t-------\t  ----\t---\t---\t-----\t---\t---"
+      kNumberedhead +
       "\n 1.) 1001\tSmith  \tAnn    \t   10\t 0\t 0\t 0\t0\t0"
       "\nEnter number of employee record to edit: "
       "\n\nPlease enter ID number for employee #1 (4 number Min): "
@@ -209,21 +202,10 @@ TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
       "Please enter pay rate for employee #1: "
       "Please enter week 1 hours for employee #1: "
       "Please enter week 2 hours for employee #1: ";
-  std::string rates =
-      "\nChanging the tax rates requires manager approval."
-      "\nPlease enter manger passcode: "
-      "Current FICA rate: 0.08.  Please enter new FICA rate: "
-      "FICA rate successfully changed.  New FICA rate: 0.0765"
-      "\nCurrent Federal tax rate: 0.05.  Please enter new federal tax rate: "
-      "Federal tax rate successfully changed.  New Federal tax rate: 0.06"
-      "\nCurrent State tax  rate: 0.03.  Please enter new State tax rate: "
-      "State tax rate successfully changed.  New State tax rate: 0.03"
-      "\nCurrent City tax rate: 0.02.  Please enter new City tax rate: "
-      "City tax rate successfully changed.  New City tax rate: 0.02";
+  std::string rates = kApproval + kPasscodeprompt +
+                      ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.0765", "0.06", "0.03", "0.02"});
   std::string listing =
-      "\n\n"
-      "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
-      "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---"
+      kListhead +
       "\n1002\tJones  \tBob    \t   20\t 80\t 0\t 1600\t298.4\t1301.6";
   size_t start = out.find(edit);
   ASSERT_NE(start, std::string::npos) << out;
@@ -234,10 +216,7 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
   for (const std::vector<std::string>& env :
        {std::vector<std::string>{}, {"QUENMAR_PASSCODE=12ab"}, {"QUENMAR_PASSCODE=0"}, {"QUENMAR_PASSCODE=40000"}}) {
     EXPECT_EQ(run("1 0 6 10 5\n", env).output,
-              kStart + kCount + kMenu +
-                  "\nChanging the tax rates requires manager approval."
-                  "\nNo valid manager passcode is set." +
-                  kMenu + kExit + kFarewell);
+              kStart + kCount + kMenu + kApproval + kNopasscode + kMenu + kExit + kFarewell);
   }
 }
 
@@ -298,7 +277,7 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
 
 TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
   std::vector<std::string> env = {"QUENMAR_PASSCODE=4711"};
-  const std::string approval = "\nChanging the tax rates requires manager approval.\nPlease enter manger passcode: ";
+  const std::string approval = kApproval + kPasscodeprompt;
   double start = secondsnow();
   EXPECT_EQ(run("1 0 6 1234 10 5\n", env).output, kStart + kCount + kMenu + approval + kMenu + kExit + kFarewell);
   EXPECT_GE(secondsnow() - start, 2.0);

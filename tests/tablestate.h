@@ -6,23 +6,22 @@
 
 #include "pay/pay.h"
 #include "records/records.h"
+#include "shell/dialogue.h"
 #include "shell/shell.h"
 
 inline void resetstate() {
   numPrglp = 0;
-  numEmp = 5;
-  numArryval = 4;
+  numEmp = numEmpstart;
+  numArryval = int16_t(numEmpstart - 1);
   numCtr = numCtr2 = 0;
   std::memset(aryEmpid, 0, sizeof aryEmpid);
   std::memset(aryEmplname, 0, sizeof aryEmplname);
   std::memset(aryEmpfname, 0, sizeof aryEmpfname);
-  for (double* field : {aryEmprate, aryEmpwk1hrs, aryEmpwk2hrs, aryEmpothrs, aryEmpreghrs, aryEmpgross,
-                        aryEmpficatx, aryEmpfedtx, aryEmpstatetx, aryEmpcitytx, aryEmptotaltx, aryEmpnet})
-    std::memset(field, 0, sizeof(double) * numTablesize);
-  dblFicart = 0.08;
-  dblFedrt = 0.05;
-  dblStatert = 0.03;
-  dblCityrt = 0.02;
+  for (double* field : aryNumberfields) std::memset(field, 0, sizeof(double) * numTablesize);
+  dblFicart = dblFicastart;
+  dblFedrt = dblFedstart;
+  dblStatert = dblStatestart;
+  dblCityrt = dblCitystart;
   numPasscode = 0;
   numWrongwait = 0;  // the wait after a wrong passcode is tested on the program
 }

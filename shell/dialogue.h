@@ -1,0 +1,86 @@
+// Console dialogue: the bottom layer of the program. Every other routine
+// talks to the operator through it, and it calls none of them: it reads
+// standard input, writes standard output and formats numbers, and nothing
+// else in the program does. Records, pay and reports include this header;
+// the menu (shell/shell.h) sits above all of them.
+//
+// Output is buffered and delivered whenever the program is about to wait for
+// input, so every prompt is on the screen before its answer is read; pending
+// input (the rest of a typed line) answers later questions without waiting.
+//
+// The reads return true when an answer was stored. An unreadable answer
+// stores nothing, discards the rest of its input line, writes the caller's
+// notice (if any) and returns false; the next text written then starts on a
+// new line. When the input ends before an answer, the program ends: no read
+// returns without an answer or a refusal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern const char stzWholenotice[];  // notice after an unreadable whole-number answer
+extern const char stzRealnotice[];   // notice after an unreadable real-number answer
+
+// ---- Ending ----------------------------------------------------------------------
+
+// The routine that says goodbye when the input ends, given from above (the
+// farewell text); then the program ends with status 0, or 1 after a read error.
+void atendofinput(void (*routineFarewell)());
+
+// ---- Writing ---------------------------------------------------------------------
+
+void writetext(const char* stzText);
+void writewhole(int16_t numValue);
+void writereal(double dblValue);
+void writechar(char chValue);
+
+// Where formatted bytes go: the console (writebytes) or a file's buffer.
+using Bytesink = void (*)(const char* aryBytes, size_t numLen);
+void writebytes(const char* aryBytes, size_t numLen);
+// The number formats shared by the console and the pay file: a whole number
+// as plain decimal; a real number in the default format (six significant
+// digits, general form, trailing zeros removed), never longer than
+// numRealmax bytes ("-1.23457e-308").
+constexpr int numRealmax = 13;
+void sinkwhole(Bytesink routineSink, int16_t numValue);
+void sinkreal(Bytesink routineSink, double dblValue);
+
+// Delivers all buffered output. A failed write ends the program with status 1.
+void flushoutput();
+
+// Writes all numLen bytes to numFd, retrying short writes. False, with errno
+// set, when a write fails or makes no progress.
+bool writeall(int numFd, const char* aryBytes, size_t numLen);
+
+// ---- Reading ---------------------------------------------------------------------
+
+// Reads a whole number: optional sign, then "0x" hexadecimal, "0" octal or
+// decimal digits, from -32768 to 32767.
+bool readwhole(int16_t& numTarget, const char* stzNotice);
+// Reads a real number: optional sign, digits with an optional point, an
+// optional exponent; a value too large for a double is unreadable.
+bool readreal(double& dblTarget, const char* stzNotice);
+// Reads a word and keeps at most numSize of its bytes (never part of a UTF-8
+// character) at the front of aryBuffer; the rest of the word is dropped.
+// Returns how many bytes were kept.
+int readword(char* aryBuffer, int numSize);
+// As readwhole, without a notice; on a terminal the typed answer is not echoed.
+bool readsecret(int16_t& numTarget);
+
+// The whole of stzText (white space around it allowed) as one whole number.
+bool parsewhole(const char* stzText, int16_t& numTarget);
+
+// ---- For tests -------------------------------------------------------------------
+
+// The formats into a buffer of at least numFormatsize characters; the length
+// written is returned.
+constexpr int numFormatsize = 32;
+int formatwhole(int16_t numValue, char* aryBuffer);
+int formatreal(double dblValue, char* aryBuffer);
+
+// The console reads the given bytes (which must outlive the reads) and keeps
+// its output in memory.
+void consolememory(std::string_view input);
+std::string_view consoleoutput();   // output kept since consolememory
+std::string_view pendinginput();    // input not yet taken
