@@ -74,6 +74,43 @@ TEST_F(Pay, EveryStepStoredInOrder) {
   }
 }
 
+// Rates and hours as operators type them, where computing the overtime pay
+// as rate x (1.5 x hours), the gross as rate x (regular + 1.5 x overtime),
+// the total tax in another order, or the net as the gross less each tax in
+// turn changes a printed digit. Expected: the nine computed fields as the
+// listing and the pay file print them, regular hours to net pay.
+TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
+  struct {
+    double rate, wk1, wk2;
+    const char* printed;
+  } cases[] = {
+      {31.5, 57.29, 46.44, "80\t23.73\t3641.24\t291.299\t182.062\t109.237\t72.8248\t655.424\t2985.82"},
+      {8.42, 60, 19.25, "59.25\t20\t751.485\t60.1188\t37.5742\t22.5445\t15.0297\t135.267\t616.218"},
+      {57.15, 17, 72.75, "57\t32.75\t6065.04\t485.203\t303.252\t181.951\t121.301\t1091.71\t4973.34"},
+      {47.61, 73, 6, "46\t33\t4546.75\t363.74\t227.338\t136.403\t90.9351\t818.416\t3728.34"},
+      {19.58, 29, 43.5, "69\t3.5\t1453.82\t116.305\t72.6908\t43.6144\t29.0763\t261.687\t1192.13"},
+      {10.3, 32.3, 52.3, "72.3\t12.3\t934.725\t74.778\t46.7363\t28.0418\t18.6945\t168.251\t766.475"},
+      {37.43, 59.5, 5.75, "45.75\t19.5\t2807.25\t224.58\t140.363\t84.2175\t56.145\t505.305\t2301.95"},
+      {13.67, 66, 18.5, "58.5\t26\t1332.83\t106.626\t66.6412\t39.9847\t26.6565\t239.908\t1092.92"},
+      {25.55, 32.5, 8, "40.5\t0\t1034.78\t82.782\t51.7388\t31.0433\t20.6955\t186.26\t848.516"},
+  };
+  for (const auto& c : cases) {
+    resetstate();
+    numArryval = 0;
+    aryEmprate[0] = c.rate;
+    aryEmpwk1hrs[0] = c.wk1;
+    aryEmpwk2hrs[0] = c.wk2;
+    computepay();
+    std::string printed;
+    for (const double* field : {aryEmpreghrs, aryEmpothrs, aryEmpgross, aryEmpficatx, aryEmpfedtx, aryEmpstatetx,
+                                aryEmpcitytx, aryEmptotaltx, aryEmpnet}) {
+      char text[numFormatsize];
+      printed += (printed.empty() ? "" : "\t") + std::string(text, size_t(formatreal(field[0], text)));
+    }
+    EXPECT_EQ(printed, c.printed) << c.rate << " " << c.wk1 << " " << c.wk2;
+  }
+}
+
 // The program's start values, which resetstate() gives every test.
 TEST_F(Pay, StartValues) {
   EXPECT_EQ(dblFicastart, 0.08);
@@ -161,8 +198,24 @@ TEST_F(Pay, WrongOrUnreadablePasscodeChangesNothing) {
   EXPECT_EQ(pendinginput(), "0.5\n") << "an unreadable passcode drops its line";
 }
 
+// The smallest and the largest passcode open the rate change.
+TEST_F(Pay, EveryPasscodeFromOneTo32767OpensTheRateChange) {
+  for (const char* value : {"1", "32767"}) {
+    setenv("QUENMAR_PASSCODE", value, 1);
+    loadpasscode();
+    std::string typed = std::string(value) + " 0.1 0.2 0.3 0.4\n";
+    consolememory(typed);
+    editrate();
+    EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt +
+                                   ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.1", "0.2", "0.3", "0.4"}))
+        << value;
+    EXPECT_EQ(dblCityrt, 0.4) << value;
+    resetstate();
+  }
+}
+
 TEST_F(Pay, WithoutAValidPasscodeNothingIsAsked) {
-  for (const char* value : {"", "12ab", "0", "40000"}) {
+  for (const char* value : {"", "12ab", "0", "-1", "-32768", "32768", "40000"}) {
     setenv("QUENMAR_PASSCODE", value, 1);
     loadpasscode();
     consolememory("1234\n");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -178,15 +179,38 @@ TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
   EXPECT_EQ(readfile("pay1.txt"), kFilehead);
 }
 
+// A new file, also one made again after the first was removed, is readable
+// and writable as the umask allows, and the umask stays as it was.
 TEST_F(Payfile, ANewFileIsReadableAndWritableAsTheUmaskAllows) {
-  mode_t mask = umask(022);
+  struct {
+    mode_t mask, mode;
+  } cases[] = {{000, 0666}, {022, 0644}, {077, 0600}, {027, 0640}};
   numArryval = -1;
   consolememory("");
+  for (const auto& c : cases) {
+    mode_t before = umask(c.mask);
+    for (int save = 1; save <= 2; ++save) {
+      std::filesystem::remove("pay1.txt");
+      savedata();
+      struct stat st;
+      ASSERT_EQ(stat("pay1.txt", &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mask << " save " << save;
+    }
+    EXPECT_EQ(umask(before), c.mask) << "the umask is left as it was";
+  }
+}
+
+TEST_F(Payfile, AFileWhoseStatusCannotBeReadIsReportedAndKept) {
+  ASSERT_EQ(symlink("pay1.txt", "pay1.txt"), 0);  // a link to itself
+  numArryval = 0;
+  example(0);
+  consolememory("");
   savedata();
-  umask(mask);
+  EXPECT_EQ(consoleoutput(), "\nData could not be saved: Too many levels of symbolic links\n");
   struct stat st;
-  ASSERT_EQ(stat("pay1.txt", &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(lstat("pay1.txt", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is not replaced";
+  EXPECT_EQ(names(), "pay1.txt ");
 }
 
 TEST_F(Payfile, AFolderNamedLikeTheFileIsReportedAndKept) {
@@ -214,18 +238,31 @@ TEST_F(Payfile, AWorkingFolderThatIsGoneIsReported) {
   EXPECT_EQ(names(), "");
 }
 
+// Permission bits stop no write by root: run as root, the save is made by
+// an unprivileged user in a child process.
 TEST_F(Payfile, AReadOnlyFileIsReportedAndKept) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: permission bits stop no write";
   {
     std::FILE* old = std::fopen("pay1.txt", "w");
     std::fputs("old data", old);
     std::fclose(old);
   }
   chmod("pay1.txt", 0444);
-  numArryval = -1;
-  consolememory("");
-  savedata();
-  EXPECT_EQ(consoleoutput(), "\nData could not be saved: Permission denied\n");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(".", 65534, 65534), 0);
+    ASSERT_EQ(chown("pay1.txt", 65534, 65534), 0);
+  }
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+          _exit(3);
+        numArryval = -1;
+        consolememory("");
+        savedata();
+        bool reported = consoleoutput() == "\nData could not be saved: Permission denied\n";
+        _exit(reported ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
   EXPECT_EQ(readfile("pay1.txt"), "old data");
   EXPECT_EQ(names(), "pay1.txt ");
 }

@@ -252,6 +252,21 @@ const WordCase wordcases[] = {
     {"abcdef\xC3 x", "abcdef\xC3", " x"},            // not UTF-8: kept as typed
     {"\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8", "\xFF\xFE\xFD\xFC\xFB\xFA\xF9", ""},
     {"abcdef\xE0\x80\x80", "abcdef\xE0", ""},        // overlong form: not a character
+    // Every length of character at the seven-byte limit: kept when it ends
+    // at byte 7 or before, left out whole when it would cross it.
+    {"abcdef\xC2\x80", "abcdef ", ""},              // two bytes at 7-8
+    {"abcde\xDF\xBF", "abcde\xDF\xBF", ""},          // two bytes at 6-7, highest continuation
+    {"abcd\xE0\xA0\x80", "abcd\xE0\xA0\x80", ""},    // three bytes at 5-7
+    {"abcdef\xE2\x82\xAC", "abcdef ", ""},          // three bytes at 7-9
+    {"abcde\xEF\xBF\xBF", "abcde  ", ""},           // three bytes at 6-8
+    {"abc\xF0\x90\x80\x80", "abc\xF0\x90\x80\x80", ""},  // four bytes at 4-7
+    {"abcde\xF4\x8F\xBF\xBF", "abcde  ", ""},       // four bytes at 6-9
+    {"abcdef\xF0\x9F\x98\x80 x", "abcdef ", " x"},  // four bytes at 7-10
+    {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80   ", ""},  // the second would cross
+    // Not continuation bytes: the lead byte stands alone, kept as typed.
+    {"abcde\xC2\x7F", "abcde\xC2\x7F", ""},
+    {"abcde\xC2\xC0", "abcde\xC2\xC0", ""},
+    {"abcd\xE1\x80\xC0", "abcd\xE1\x80\xC0", ""},
 };
 
 TEST(ReadWord, KeepsSevenBytesOnACharacterBoundary) {
@@ -390,6 +405,40 @@ TEST(ReadReal, AnyDigitPositionMeetsAnyExponent) {
   consolememory(text);
   ASSERT_TRUE(readreal(value, stzRealnotice));
   EXPECT_EQ(value, std::strtod("1.1111111111111111111111e-5", nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers exactly halfway between two doubles, or a hair beside halfway,
+// where the deciding nonzero digit stands far past the 800 digits the read
+// keeps: each reads as strtod reads the same text.
+TEST(ReadReal, HalfwayCasesDecidedFarPastTheKeptDigits) {
+  const std::string tie1 = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+  const std::string tie53 = "9007199254740993";                                        // 2^53 + 1
+  const std::string zeros(900, '0');
+  const std::string nines(900, '9');
+  const std::string cases[] = {
+      tie1,                                        // a tie: to the even neighbour, 1
+      tie1 + zeros + "1",                          // above it: up
+      tie1.substr(0, tie1.size() - 1) + "4" + nines,  // below it: down
+      "-" + tie1 + zeros + "1",
+      tie53,
+      tie53 + "." + zeros + "1",
+      tie53 + zeros + "1e-901",                    // the digits before the point, then scaled back
+      "0." + zeros + tie53 + zeros + "1e916",
+      "0." + zeros + tie53 + "e916",
+  };
+  for (const std::string& text : cases) {
+    consolememory(text);
+    double value = 0;
+    ASSERT_TRUE(readreal(value, nullptr)) << text.substr(0, 40);
+    EXPECT_EQ(value, std::strtod(text.c_str(), nullptr)) << text.substr(0, 40) << "... of " << text.size();
+  }
+  // The cases do decide: the tie and the nudges read as different doubles.
+  EXPECT_NE(std::strtod(cases[0].c_str(), nullptr), std::strtod(cases[1].c_str(), nullptr));
+  EXPECT_NE(std::strtod(cases[4].c_str(), nullptr), std::strtod(cases[5].c_str(), nullptr));
 }
 
 }  // namespace

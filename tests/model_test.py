@@ -48,6 +48,17 @@ def real(r):
     return str(v)
 
 
+def typed(r, kind):
+    """A rate or hours as operators type them: cents, quarter and hundredth
+    hours. Such figures round in every step of the pay computation, so a
+    change in its order of operations shows in the printed digits."""
+    if kind == "rate":
+        return "%.2f" % (r.randint(700, 9000) / 100)
+    if r.random() < 0.5:
+        return "%g" % (r.randint(0, 320) / 4)
+    return "%.2f" % (r.randint(0, 8000) / 100)
+
+
 def answer(r, kind):
     """One answer of the given kind, sometimes messed up."""
     if r.random() < 0.08:
@@ -58,6 +69,8 @@ def answer(r, kind):
         return str(r.choice([1, 1, 2, 3, 5, 0, 10, 4, 6, 7, 8, 9, 11, -1]))
     if kind == "real":
         return real(r)
+    if kind in ("rate", "hours"):
+        return typed(r, kind) if r.random() < 0.7 else real(r)
     return r.choice(NAMES)
 
 
@@ -71,7 +84,7 @@ def session(r):
             answers += ["1", "1"]
             for _ in range(100):
                 answers += [answer(r, "whole"), answer(r, "name"), answer(r, "name"),
-                            answer(r, "real"), answer(r, "real"), answer(r, "real")]
+                            answer(r, "rate"), answer(r, "hours"), answer(r, "hours")]
             answers += ["2", "3", "7"]
     for _ in range(r.randint(0, 25)):
         sel = r.choice(["1", "1", "2", "3", "4", "5", "6", "7", "10", "0", "8", "9", "11", "-1", "x"])
@@ -80,13 +93,13 @@ def session(r):
             answers.append(r.choice(["1", "1", "1", "5", "2", "x"]))
             for _ in range(r.randint(0, 12)):
                 answers += [answer(r, "whole"), answer(r, "name"), answer(r, "name"),
-                            answer(r, "real"), answer(r, "real"), answer(r, "real")]
+                            answer(r, "rate"), answer(r, "hours"), answer(r, "hours")]
         elif sel == "4":
             answers.append(str(r.choice([0, 1, 2, 3, 5, 100, 101, 150, -3, 12])))
         elif sel == "5":
             answers.append(str(r.choice([1, 2, 3, 5, 100, 0, 101, -1, 7])))
             answers += [answer(r, "whole"), answer(r, "name"), answer(r, "name"),
-                        answer(r, "real"), answer(r, "real"), answer(r, "real")]
+                        answer(r, "rate"), answer(r, "hours"), answer(r, "hours")]
         elif sel == "6":
             answers.append(r.choice(["1234", "1234", "4321", "0x4D2", "66770", "x"]))
             answers += [answer(r, "real") for _ in range(4)]

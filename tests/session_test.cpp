@@ -339,4 +339,62 @@ TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
   EXPECT_NE(payfile(), "old");
 }
 
+// Seen from outside, as an unprivileged user (root may write any file):
+// a read-only pay file is refused and kept.
+TEST_F(Sessions, AReadOnlyPayFileIsRefusedAndKept) {
+  // The program is run from a copy in the folder, which that user may reach.
+  std::filesystem::copy_file(QUENMAR_BINARY, folder + "/quenmar");
+  {
+    std::ofstream old(folder + "/pay1.txt");
+    old << "old data";
+  }
+  ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0444), 0);
+  std::string as;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  int status = system(("cd " + folder + " && printf '1 0 7 10 5\\n' | " + as + "./quenmar >out.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readfile(folder + "/out.txt"), kStart + kCount + kMenu + "\nData could not be saved: Permission denied\n" +
+                                               kMenu + kExit + kFarewell);
+  EXPECT_EQ(payfile(), "old data");
+}
+
+// Writes that deliver only a few bytes at a time still deliver everything,
+// on the console and in the pay file.
+TEST_F(Sessions, ShortWritesDeliverEverything) {
+  const std::string input = "1 2 1 1 1001 Smith Ann 10 45 40 -3 Gone Away 12.5 42.5 38 2 3 7 5 2 7 Lee Kim 20 41 39 2 3 7 10 5\n";
+  Session whole = run(input);
+  std::string wholefile = payfile();
+  std::filesystem::remove(folder + "/pay1.txt");
+  Session pieces = runsession(input, folder, faults({"FAULT_WRITE_PIECES=3"}));
+  EXPECT_EQ(pieces.status, 0);
+  EXPECT_EQ(pieces.output, whole.output);
+  EXPECT_EQ(payfile(), wholefile);
+  EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
+}
+
+// A write to standard output that makes no progress fails the run.
+TEST_F(Sessions, AConsoleWriteThatMakesNoProgressFailsTheRun) {
+  std::string settings;
+  for (const std::string& setting : faults({"FAULT_WRITE_ZERO=stdout"})) settings += setting + " ";
+  int status = system(("cd " + folder + " && printf '5\\n' | env " + settings + QUENMAR_BINARY " >out.txt 2>err.txt").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot write standard output: Input/output error\n");
+  EXPECT_EQ(readfile(folder + "/out.txt"), "");
+}
+
+// The new file reaches the disk before it replaces the old one, and the
+// replacement itself is made to last: the calls, in order.
+TEST_F(Sessions, ASaveSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+  std::string trace = folder + "/trace.txt";
+  Session s = runsession("1 0 7 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(readfile(trace),
+            "fsync temporary\nrename temporary pay1.txt\nfsync folder\n"
+            "fsync temporary\nrename temporary pay1.txt\nfsync folder\n");
+}
+
 }  // namespace

@@ -111,9 +111,11 @@ class Terminal {
   }
 
   // Types a line as the operator would, Enter included.
-  void type(const std::string& line) {
+  void type(const std::string& line) { press(line + "\r"); }
+
+  // Presses the keys, and nothing else.
+  void press(const std::string& keys) {
     typed = screen.size();
-    std::string keys = line + "\r";
     ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
   }
 
@@ -257,7 +259,9 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
 }
 
 TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
-  Terminal t(folder, "4711");
+  Launch how;
+  how.env = faults({"FAULT_NOWAIT=1"});
+  Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.prompt("exit: "));
   t.type("1 0 6");
   ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
@@ -278,9 +282,37 @@ TEST_F(OnTerminal, EchoIsOffOnlyWhileThePasscodeIsAskedAndComesBackOnInterrupt) 
   t.type("1 0 6");
   ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
   EXPECT_FALSE(t.echoing()) << "echo is off by the time the prompt is on the screen";
-  t.type("\x03");  // Ctrl-C: the program ends by the signal
+  t.press("\x03");  // Ctrl-C: the program ends by the signal
   EXPECT_EQ(t.finish(), 128 + SIGINT);
   EXPECT_TRUE(t.echoing()) << "the terminal is left as it was found";
+}
+
+// Ctrl-D at an ordinary question ends the program as the end of a pipe does.
+TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
+  struct {
+    const char* typed;  // the answers before Ctrl-D
+    const char* asked;  // the question Ctrl-D answers
+  } cases[] = {
+      {"", "Enter 1 to run program or 5 to exit: "},
+      {"1", "Please enter number of sales persons: "},
+      {"1 1", "Please enter selection: "},
+      {"1 1 1 1", "Please enter ID number for employee #1: "},
+      {"1 1 1 1 7 Lee", "Please enter first name for employee #1 (7 character Max): "},
+  };
+  for (const auto& c : cases) {
+    Terminal t(folder, "4711");
+    if (*c.typed != '\0') {
+      ASSERT_TRUE(t.prompt("exit: "));
+      t.type(c.typed);
+    }
+    ASSERT_TRUE(t.prompt(c.asked)) << t.screen;
+    t.press("\x04");  // Ctrl-D
+    EXPECT_EQ(t.finish(), 0) << c.asked;
+    // Nothing after the question but the farewell: no further question.
+    EXPECT_TRUE(t.screen.ends_with(std::string(c.asked) +
+                                   "\r\n\r\n\r\n\r\nThank you for using Quenmar 1.1 by\r\nTalvorix"))
+        << testing::PrintToString(t.screen.substr(t.screen.size() > 120 ? t.screen.size() - 120 : 0));
+  }
 }
 
 TEST_F(OnTerminal, EndOfInputAtThePasscodeLeavesEchoOn) {
@@ -289,7 +321,7 @@ TEST_F(OnTerminal, EndOfInputAtThePasscodeLeavesEchoOn) {
   t.type("1 0 6");
   ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
   ASSERT_FALSE(t.echoing());
-  t.type("\x04");  // Ctrl-D at the start of the line: the end of input
+  t.press("\x04");  // Ctrl-D at the start of the line: the end of input
   EXPECT_EQ(t.finish(), 0);
   EXPECT_TRUE(t.screen.ends_with("\r\nThank you for using Quenmar 1.1 by\r\nTalvorix")) << t.screen;
   EXPECT_TRUE(t.echoing());
@@ -338,7 +370,7 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
   t.type("1 0 6");
   ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
   ASSERT_FALSE(t.echoing());
-  t.type("\x1a");  // Ctrl-Z
+  t.press("\x1a");  // Ctrl-Z
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
   EXPECT_TRUE(t.echoing()) << "the terminal is put back while the program is stopped";
   t.type("fg");
