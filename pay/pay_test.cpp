@@ -105,7 +105,8 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
     for (const double* field : {aryEmpreghrs, aryEmpothrs, aryEmpgross, aryEmpficatx, aryEmpfedtx, aryEmpstatetx,
                                 aryEmpcitytx, aryEmptotaltx, aryEmpnet}) {
       char text[numFormatsize];
-      printed += (printed.empty() ? "" : "\t") + std::string(text, size_t(formatreal(field[0], text)));
+      if (!printed.empty()) printed += '\t';
+      printed.append(text, size_t(formatreal(field[0], text)));
     }
     EXPECT_EQ(printed, c.printed) << c.rate << " " << c.wk1 << " " << c.wk2;
   }

@@ -18,9 +18,9 @@
 #include "reports/reports.h"
 #include "shell/dialogue.h"
 
-namespace {
-
 const char stzPayfile[] = "pay1.txt";
+
+namespace {
 
 const char stzFileheader[] =
     "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t";

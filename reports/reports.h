@@ -6,6 +6,8 @@
 
 #include "shell/dialogue.h"
 
+extern const char stzPayfile[];  // the pay file's name, in the working folder
+
 // The screen listing of every record in use.
 void displaydata();
 // The numbered listing: the same rows, each after its record number.

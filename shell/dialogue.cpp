@@ -151,7 +151,8 @@ bool echooff() {
     if (aryHandled[numSlot]) sigaction(arySecretsignals[numSlot], &structHandler, nullptr);
   }
   bEchooff = 1;
-  if (tcsetattr(numTtyfd, TCSANOW, &structQuiettty) != 0) {
+  while (tcsetattr(numTtyfd, TCSANOW, &structQuiettty) != 0) {
+    if (errno == EINTR) continue;  // stopped and continued meanwhile: try again
     echoon();
     return false;
   }

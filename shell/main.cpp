@@ -5,16 +5,20 @@
 #include <cstring>
 
 #include "pay/pay.h"
+#include "reports/reports.h"
 #include "shell/dialogue.h"
 #include "shell/shell.h"
 
 namespace {
 
-const char stzUsage[] =
+// The usage, in two parts around the pay file's name.
+const char stzUsagehead[] =
     "Usage: quenmar [--help | --version]\n"
     "Bi-weekly payroll for the sales persons of a small firm: enter up to 100 sales\n"
     "persons with their hourly rates and hours, compute overtime, gross pay, taxes\n"
-    "and net pay, list the records and save them to the pay file pay1.txt in the\n"
+    "and net pay, list the records and save them to the pay file ";
+const char stzUsagetail[] =
+    " in the\n"
     "current folder.\n"
     "\n"
     "The program asks its questions on standard output and reads the answers from\n"
@@ -43,8 +47,11 @@ const char stzUsage[] =
 
 int main(int argc, char** argv) {
   for (int numArg = 1; numArg < argc; ++numArg) {
-    if (std::strcmp(argv[numArg], "--help") == 0) writetext(stzUsage);
-    else if (std::strcmp(argv[numArg], "--version") == 0) writetext("quenmar 1.1\n");
+    if (std::strcmp(argv[numArg], "--help") == 0) {
+      writetext(stzUsagehead);
+      writetext(stzPayfile);
+      writetext(stzUsagetail);
+    } else if (std::strcmp(argv[numArg], "--version") == 0) writetext("quenmar 1.1\n");
     else refuseargument(argv[numArg]);
     flushoutput();
     return 0;
