@@ -3,14 +3,15 @@
 # once, answered 5 at the first question.
 set -euo pipefail
 build=$1
-prefix=$(mktemp -d)
+top=$(mktemp -d)
+prefix="$top/a prefix with spaces"
 work=$(mktemp -d)
 # Installing rewrites the build's install manifest; keep the operator's own.
 manifest="$build/install_manifest.txt"
 [ -f "$manifest" ] && cp "$manifest" "$work/manifest"
 restore() {
   if [ -f "$work/manifest" ]; then cp "$work/manifest" "$manifest"; else rm -f "$manifest"; fi
-  rm -rf "$prefix" "$work"
+  rm -rf "$top" "$work"
 }
 trap restore EXIT
 
@@ -41,3 +42,9 @@ expected="$work/expected"
 (cd "$work" && printf '5\n' | "$prefix/bin/quenmar" >"$work/actual")
 cmp "$expected" "$work/actual"
 echo "installed program ran"
+
+# The README's uninstall recipe removes exactly what was installed.
+xargs -d '\n' rm -f -- < "$manifest"
+left=$(find "$prefix" -type f)
+[ -z "$left" ] || { echo "left after uninstalling: $left"; exit 1; }
+echo "uninstalled"
