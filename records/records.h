@@ -8,7 +8,7 @@
 // operator sees the record number, index + 1. The records in use are indexes
 // 0 through numArryval, and every routine over all records runs the record
 // loop: numCtr from 0 while numCtr <= numArryval. A record whose ID is below
-// 1 is empty: the listings and the pay file show "No data for employee".
+// 1 is empty: the listings and the pay file show it as a row without data.
 #pragma once
 
 #include <cstdint>

@@ -67,7 +67,7 @@ mode_t newmode(bool bOldregular, const struct stat& structOld) {
 // Writes, flushes and renames the temporary file over pay1.txt. Returns 0,
 // or the error that stopped it; then the temporary file is removed.
 int writetemporary(bool bOldregular, const struct stat& structOld) {
-  char stzTemp[sizeof stzPayfile + 7];  // "pay1.txt.XXXXXX"
+  char stzTemp[sizeof stzPayfile + 7];  // the name, then ".XXXXXX" for mkstemp
   std::memcpy(stzTemp, stzPayfile, sizeof stzPayfile - 1);
   std::memcpy(stzTemp + sizeof stzPayfile - 1, ".XXXXXX", 8);
   int numFd = mkstemp(stzTemp);

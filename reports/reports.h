@@ -25,7 +25,7 @@ struct Rowcolumn {
 };
 
 // Writes the row of record numIndex after its line break (and record
-// number) to routineSink: "No data for employee" for an empty record, else
+// number) to routineSink: the no-data text for an empty record, else
 // the ID, a tab, both names (all seven bytes each, tab between) and the
 // given columns.
 void writerecordrow(Bytesink routineSink, int numIndex, const Rowcolumn* aryColumns, int numColumns);
