@@ -15,6 +15,14 @@ class Pay : public testing::Test {
  protected:
   void SetUp() override { resetstate(); }
   void TearDown() override { unsetenv("QUENMAR_PASSCODE"); }
+  // One record in use, from a fresh start, with the given rate and hours.
+  static void onerecord(double rate, double wk1, double wk2) {
+    resetstate();
+    numArryval = 0;
+    aryEmprate[0] = rate;
+    aryEmpwk1hrs[0] = wk1;
+    aryEmpwk2hrs[0] = wk2;
+  }
 };
 
 // ---- The computation ----------------------------------------------------------------
@@ -51,11 +59,7 @@ const PayCase paycases[] = {
 
 TEST_F(Pay, EveryStepStoredInOrder) {
   for (const PayCase& c : paycases) {
-    resetstate();
-    numArryval = 0;
-    aryEmprate[0] = c.rate;
-    aryEmpwk1hrs[0] = c.wk1;
-    aryEmpwk2hrs[0] = c.wk2;
+    onerecord(c.rate, c.wk1, c.wk2);
     dblFicart = c.rates[0];
     dblFedrt = c.rates[1];
     dblStatert = c.rates[2];
@@ -95,11 +99,7 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
       {25.55, 32.5, 8, "40.5\t0\t1034.78\t82.782\t51.7388\t31.0433\t20.6955\t186.26\t848.516"},
   };
   for (const auto& c : cases) {
-    resetstate();
-    numArryval = 0;
-    aryEmprate[0] = c.rate;
-    aryEmpwk1hrs[0] = c.wk1;
-    aryEmpwk2hrs[0] = c.wk2;
+    onerecord(c.rate, c.wk1, c.wk2);
     computepay();
     std::string printed;
     for (const double* field : {aryEmpreghrs, aryEmpothrs, aryEmpgross, aryEmpficatx, aryEmpfedtx, aryEmpstatetx,

@@ -57,31 +57,32 @@ void composefile() {
 // The new file's mode: the permission bits of the old pay1.txt when that is
 // a regular file itself (not a link to one), else a readable and writable
 // file as the umask allows. Never setuid, setgid or sticky.
-mode_t newmode(bool bOldregular, const struct stat& structOld) {
-  if (bOldregular) return structOld.st_mode & 0777;
+mode_t newmode(const struct stat* structOld) {
+  if (structOld != nullptr) return structOld->st_mode & 0777;
   mode_t numMask = umask(0);
   umask(numMask);
   return 0666 & ~numMask;
 }
 
-// Writes, flushes and renames the temporary file over pay1.txt. Returns 0,
-// or the error that stopped it; then the temporary file is removed.
-int writetemporary(bool bOldregular, const struct stat& structOld) {
-  char stzTemp[sizeof stzPayfile + 7];  // the name, then ".XXXXXX" for mkstemp
-  std::memcpy(stzTemp, stzPayfile, sizeof stzPayfile - 1);
-  std::memcpy(stzTemp + sizeof stzPayfile - 1, ".XXXXXX", 8);
+// Writes, flushes and renames the temporary file over pay1.txt; structOld
+// is the old pay1.txt when that is a regular file, else null. Returns 0, or
+// the error that stopped it; then the temporary file is removed.
+int writetemporary(const struct stat* structOld) {
+  char stzTemp[sizeof stzPayfile + 7];
+  std::snprintf(stzTemp, sizeof stzTemp, "%s.XXXXXX", stzPayfile);
   int numFd = mkstemp(stzTemp);
   if (numFd < 0) return errno;
   int numError = 0;
   if (!writeall(numFd, aryFilebuf, numFilelen)) numError = errno;
   // Replacing another user's file (as root): it stays that user's. Where
   // that is not allowed, keep at least the group, as far as it may be kept.
-  if (numError == 0 && bOldregular && (structOld.st_uid != geteuid() || structOld.st_gid != getegid()) &&
-      fchown(numFd, structOld.st_uid, structOld.st_gid) != 0) {
+  if (numError == 0 && structOld != nullptr &&
+      (structOld->st_uid != geteuid() || structOld->st_gid != getegid()) &&
+      fchown(numFd, structOld->st_uid, structOld->st_gid) != 0) {
     if (geteuid() == 0) numError = errno;
-    else (void)!fchown(numFd, uid_t(-1), structOld.st_gid);
+    else (void)!fchown(numFd, uid_t(-1), structOld->st_gid);
   }
-  if (numError == 0 && (fchmod(numFd, newmode(bOldregular, structOld)) != 0 || fsync(numFd) != 0))
+  if (numError == 0 && (fchmod(numFd, newmode(structOld)) != 0 || fsync(numFd) != 0))
     numError = errno;
   if (close(numFd) != 0 && numError == 0) numError = errno;
   if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
@@ -113,7 +114,7 @@ int replacefile() {
   sigemptyset(&setHeld);
   for (int numSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&setHeld, numSignal);
   sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
-  int numError = writetemporary(bOldregular, structOld);
+  int numError = writetemporary(bOldregular ? &structOld : nullptr);
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
   return numError;
 }

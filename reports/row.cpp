@@ -10,12 +10,6 @@ void writename(Bytesink routineSink, const char* aryStore, int numIndex) {
   for (numCtr2 = 0; numCtr2 < numNamesize; numCtr2++) routineSink(&aryStore[numNamesize * numIndex + numCtr2], 1);
 }
 
-void sinktext(Bytesink routineSink, const char* stzText) {
-  size_t numLen = 0;
-  while (stzText[numLen] != '\0') ++numLen;
-  routineSink(stzText, numLen);
-}
-
 }  // namespace
 
 void writerecordrow(Bytesink routineSink, int numIndex, const Rowcolumn* aryColumns, int numColumns) {

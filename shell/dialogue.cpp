@@ -91,46 +91,41 @@ termios structQuiettty;
 volatile sig_atomic_t bEchooff = 0;
 int numReaderror = 0;  // the error that ended the input, 0 for a plain end
 
-// Signals handled while echo is off, and the actions they had before. A
-// signal that was ignored is left ignored and never handled.
+// Signals handled while echo is off, and the actions they had before, by
+// signal number. A signal that was ignored is left ignored and never handled.
 const int arySecretsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
-constexpr int numSecretsignals = sizeof arySecretsignals / sizeof arySecretsignals[0];
-struct sigaction arySavedactions[numSecretsignals];
-bool aryHandled[numSecretsignals];
+struct sigaction arySavedactions[NSIG];
+
+bool washandled(int numSignal) { return arySavedactions[numSignal].sa_handler != SIG_IGN; }
 
 void puttermback() {
   if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structSavedtty);
 }
 
-int signalslot(int numSignal) {
-  int numSlot = 0;
-  while (arySecretsignals[numSlot] != numSignal) ++numSlot;
-  return numSlot;
+void quietagain() {
+  if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structQuiettty);
 }
 
 void onsecretsignal(int numSignal) {
   int numKepterrno = errno;
   if (numSignal == SIGCONT) {
-    // Continued after a stop that could not be caught (SIGSTOP).
-    if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structQuiettty);
+    quietagain();  // continued after a stop that could not be caught (SIGSTOP)
     errno = numKepterrno;
     return;
   }
   // Put the terminal back, then let the signal take its own course: a stop
   // stops the program here, anything else ends it once this handler returns.
   puttermback();
-  int numSlot = signalslot(numSignal);
   struct sigaction structMine;
-  sigaction(numSignal, &arySavedactions[numSlot], &structMine);
+  sigaction(numSignal, &arySavedactions[numSignal], &structMine);
   raise(numSignal);
-  bool bStop = numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU;
-  if (bStop) {
+  if (numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU) {
     sigset_t setOnly;
     sigemptyset(&setOnly);
     sigaddset(&setOnly, numSignal);
     sigprocmask(SIG_UNBLOCK, &setOnly, nullptr);  // stops until continued
     sigaction(numSignal, &structMine, nullptr);
-    if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structQuiettty);
+    quietagain();
   }
   errno = numKepterrno;
 }
@@ -145,10 +140,9 @@ bool echooff() {
   structHandler.sa_handler = onsecretsignal;
   sigemptyset(&structHandler.sa_mask);
   for (int numSignal : arySecretsignals) sigaddset(&structHandler.sa_mask, numSignal);
-  for (int numSlot = 0; numSlot < numSecretsignals; ++numSlot) {
-    sigaction(arySecretsignals[numSlot], nullptr, &arySavedactions[numSlot]);
-    aryHandled[numSlot] = arySavedactions[numSlot].sa_handler != SIG_IGN;
-    if (aryHandled[numSlot]) sigaction(arySecretsignals[numSlot], &structHandler, nullptr);
+  for (int numSignal : arySecretsignals) {
+    sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
+    if (washandled(numSignal)) sigaction(numSignal, &structHandler, nullptr);
   }
   bEchooff = 1;
   while (tcsetattr(numTtyfd, TCSANOW, &structQuiettty) != 0) {
@@ -162,8 +156,8 @@ bool echooff() {
 void echoon() {
   puttermback();
   bEchooff = 0;
-  for (int numSlot = 0; numSlot < numSecretsignals; ++numSlot)
-    if (aryHandled[numSlot]) sigaction(arySecretsignals[numSlot], &arySavedactions[numSlot], nullptr);
+  for (int numSignal : arySecretsignals)
+    if (washandled(numSignal)) sigaction(numSignal, &arySavedactions[numSignal], nullptr);
 }
 
 // Waits for more input, after delivering all output. False at the end of
@@ -174,10 +168,8 @@ bool refill() {
   ssize_t numRead;
   for (;;) {
     numRead = read(structIn.numFd, aryInbuf, sizeof aryInbuf);
-    if (numRead >= 0 || errno == EINTR) {
-      if (numRead >= 0) break;
-      continue;
-    }
+    if (numRead >= 0) break;
+    if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // Standard input was left non-blocking: wait for it as for any input.
       pollfd structWait = {structIn.numFd, POLLIN, 0};
@@ -444,13 +436,15 @@ void flushoutput() {
 
 void writebytes(const char* aryBytes, size_t numLen) { emit(aryBytes, numLen); }
 
-void writetext(const char* stzText) { emit(stzText, std::strlen(stzText)); }
+void writetext(const char* stzText) { sinktext(writebytes, stzText); }
 
 void writewhole(int16_t numValue) { sinkwhole(writebytes, numValue); }
 
 void writereal(double dblValue) { sinkreal(writebytes, dblValue); }
 
 void writechar(char chValue) { emit(&chValue, 1); }
+
+void sinktext(Bytesink routineSink, const char* stzText) { routineSink(stzText, std::strlen(stzText)); }
 
 void sinkwhole(Bytesink routineSink, int16_t numValue) {
   char aryBuffer[numFormatsize];

@@ -38,11 +38,12 @@ void writechar(char chValue);
 // Where formatted bytes go: the console (writebytes) or a file's buffer.
 using Bytesink = void (*)(const char* aryBytes, size_t numLen);
 void writebytes(const char* aryBytes, size_t numLen);
-// The number formats shared by the console and the pay file: a whole number
-// as plain decimal; a real number in the default format (six significant
-// digits, general form, trailing zeros removed), never longer than
-// numRealmax bytes ("-1.23457e-308").
+// Texts and the number formats, as the console and the pay file share them:
+// a whole number as plain decimal; a real number in the default format (six
+// significant digits, general form, trailing zeros removed), never longer
+// than numRealmax bytes ("-1.23457e-308").
 constexpr int numRealmax = 13;
+void sinktext(Bytesink routineSink, const char* stzText);
 void sinkwhole(Bytesink routineSink, int16_t numValue);
 void sinkreal(Bytesink routineSink, double dblValue);
 

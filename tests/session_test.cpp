@@ -76,6 +76,14 @@ class Sessions : public testing::Test {
     return s;
   }
   std::string payfile() { return readfile(folder + "/pay1.txt"); }
+  // An old pay file with the given content.
+  void oldpayfile(const char* content) { std::ofstream(folder + "/pay1.txt") << content; }
+  // Every name in the folder, to see that no temporary file is left.
+  std::string names() {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) all += entry.path().filename().string() + " ";
+    return all;
+  }
   std::string folder;
 };
 
@@ -293,41 +301,30 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
-    {
-      std::ofstream old(folder + "/pay1.txt");
-      old << "old";
-    }
+    oldpayfile("old");
     Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder,
                            faults({"FAULT_FSYNC_SIGNAL=" + std::to_string(number)}));
     EXPECT_EQ(s.status, 128 + number);
-    std::string names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names += entry.path().filename().string() + " ";
-    EXPECT_EQ(names, "pay1.txt ") << number;
+    EXPECT_EQ(names(), "pay1.txt ") << number;
     EXPECT_TRUE(payfile().ends_with("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"))
         << number;
   }
 }
 
 TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
-  {
-    std::ofstream old(folder + "/pay1.txt");
-    old << "old";
-  }
+  oldpayfile("old");
   Session s = runsession("1 0 7 10 5\n", folder, faults({"FAULT_WRITE_ZERO=file"}));
   EXPECT_FALSE(s.timedout);
   EXPECT_EQ(s.output, kStart + kCount + kMenu + "\nData could not be saved: Input/output error\n" + kMenu + kExit +
                           kFarewell);
   EXPECT_EQ(payfile(), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(names(), "pay1.txt ");
 }
 
 // Run by root over another user's pay file, the new file stays that user's.
 TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
-  {
-    std::ofstream old(folder + "/pay1.txt");
-    old << "old";
-  }
+  oldpayfile("old");
   ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0640), 0);
   EXPECT_EQ(run("1 0 7 10 5\n").status, 0);
@@ -344,10 +341,7 @@ TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
 TEST_F(Sessions, AReadOnlyPayFileIsRefusedAndKept) {
   // The program is run from a copy in the folder, which that user may reach.
   std::filesystem::copy_file(QUENMAR_BINARY, folder + "/quenmar");
-  {
-    std::ofstream old(folder + "/pay1.txt");
-    old << "old data";
-  }
+  oldpayfile("old data");
   ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0444), 0);
   std::string as;
   if (geteuid() == 0) {
