@@ -23,12 +23,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # Debian's documentation files, installed only into the package.
-set(quenmar_debdoc ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
-install(CODE "file(MAKE_DIRECTORY \"${quenmar_debdoc}\")
-  execute_process(COMMAND gzip -9nc \"${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog\"
-                  OUTPUT_FILE \"${quenmar_debdoc}/changelog.Debian.gz\")"
-  COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES packaging/copyright ${quenmar_debdoc}/changelog.Debian.gz
+quenmar_generate(debian-doc/changelog.Debian.gz gzip ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
+install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian-doc/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenmar COMPONENT debian EXCLUDE_FROM_ALL)
 # One package of both: the program's own install and Debian's files.
 set(CPACK_INSTALL_CMAKE_PROJECTS

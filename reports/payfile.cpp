@@ -38,12 +38,15 @@ void fileappend(const char* aryBytes, size_t numLen) {
   numFilelen += numLen;
 }
 
-// Every column after the names: a tab, then the number.
-Rowcolumn aryFilecolumns[numNumberfields];
+// Every column after the names, in the file's order: a tab, then the number.
+const Rowcolumn aryFilecolumns[] = {
+    {"\t", aryEmprate},   {"\t", aryEmpwk1hrs},  {"\t", aryEmpwk2hrs},  {"\t", aryEmpreghrs},
+    {"\t", aryEmpothrs},  {"\t", aryEmpgross},   {"\t", aryEmpficatx},  {"\t", aryEmpfedtx},
+    {"\t", aryEmpstatetx}, {"\t", aryEmpcitytx}, {"\t", aryEmptotaltx}, {"\t", aryEmpnet},
+};
+static_assert(sizeof aryFilecolumns / sizeof aryFilecolumns[0] == numNumberfields);
 
 void composefile() {
-  for (int numField = 0; numField < numNumberfields; ++numField)
-    aryFilecolumns[numField] = {"\t", aryNumberfields[numField]};
   numFilelen = 0;
   fileappend("\r\n\r\n", 4);
   fileappend(stzFileheader, sizeof stzFileheader - 1);
@@ -64,14 +67,18 @@ mode_t newmode(const struct stat* structOld) {
   return 0666 & ~numMask;
 }
 
-// Writes, flushes and renames the temporary file over pay1.txt; structOld
-// is the old pay1.txt when that is a regular file, else null. Returns 0, or
-// the error that stopped it; then the temporary file is removed.
-int writetemporary(const struct stat* structOld) {
-  char stzTemp[sizeof stzPayfile + 7];
-  std::snprintf(stzTemp, sizeof stzTemp, "%s.XXXXXX", stzPayfile);
+// Makes the new file under the free name that mkstemp picks from stzTemp:
+// the composed content, the old file's owner and mode, flushed to disk and
+// closed. structOld is the old pay1.txt when that is a regular file, else
+// null. Returns 0, or the error that stopped it; stzTemp is then left empty
+// when no file was made.
+int writenewfile(char* stzTemp, const struct stat* structOld) {
   int numFd = mkstemp(stzTemp);
-  if (numFd < 0) return errno;
+  if (numFd < 0) {
+    int numError = errno;
+    stzTemp[0] = '\0';
+    return numError;
+  }
   int numError = 0;
   if (!writeall(numFd, aryFilebuf, numFilelen)) numError = errno;
   // Replacing another user's file (as root): it stays that user's. Where
@@ -85,18 +92,32 @@ int writetemporary(const struct stat* structOld) {
   if (numError == 0 && (fchmod(numFd, newmode(structOld)) != 0 || fsync(numFd) != 0))
     numError = errno;
   if (close(numFd) != 0 && numError == 0) numError = errno;
-  if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
-  if (numError != 0) {
-    unlink(stzTemp);
-    return numError;
-  }
-  // Make the rename itself last; the file is already in place, so a folder
-  // that cannot be synced does not undo the save.
+  return numError;
+}
+
+// Makes the rename itself last. The file is already in place, so a folder
+// that cannot be synced does not undo the save.
+void syncfolder() {
   int numDir = open(".", O_RDONLY | O_DIRECTORY);
   if (numDir >= 0) {
     fsync(numDir);
     close(numDir);
   }
+}
+
+// Puts the new file in place of pay1.txt: writes it, renames it over the
+// old one and syncs the folder. Returns 0, or the error that stopped it;
+// then the new file is removed.
+int movenewfile(const struct stat* structOld) {
+  char stzTemp[sizeof stzPayfile + 7];
+  std::snprintf(stzTemp, sizeof stzTemp, "%s.XXXXXX", stzPayfile);
+  int numError = writenewfile(stzTemp, structOld);
+  if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
+  if (numError != 0) {
+    if (stzTemp[0] != '\0') unlink(stzTemp);
+    return numError;
+  }
+  syncfolder();
   return 0;
 }
 
@@ -114,7 +135,7 @@ int replacefile() {
   sigemptyset(&setHeld);
   for (int numSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&setHeld, numSignal);
   sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
-  int numError = writetemporary(bOldregular ? &structOld : nullptr);
+  int numError = movenewfile(bOldregular ? &structOld : nullptr);
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
   return numError;
 }

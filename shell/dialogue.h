@@ -13,6 +13,15 @@
 // notice (if any) and returns false; the next text written then starts on a
 // new line. When the input ends before an answer, the program ends: no read
 // returns without an answer or a refusal.
+//
+// The layer's files, each with one job, from the bottom up: terminal.cpp
+// (echo and the signals while a secret is read), output.cpp (the output
+// buffer and its failure), format.cpp (the number formats), input.cpp (the
+// input buffer and its refill), scan.cpp (the number grammar and the words)
+// and reads.cpp (the reads, their recovery and the end of input). Each is
+// written against this header and the private headers of the files below
+// it (terminal.h, output.h, input.h, scan.h), which are for the layer alone;
+// the rest of the program includes only this one.
 #pragma once
 
 #include <cstddef>
@@ -33,11 +42,11 @@ void atendofinput(void (*routineFarewell)());
 void writetext(const char* stzText);
 void writewhole(int16_t numValue);
 void writereal(double dblValue);
-void writechar(char chValue);
+// Writes numLen bytes as they are: the console's byte sink.
+void writebytes(const char* aryBytes, size_t numLen);
 
 // Where formatted bytes go: the console (writebytes) or a file's buffer.
 using Bytesink = void (*)(const char* aryBytes, size_t numLen);
-void writebytes(const char* aryBytes, size_t numLen);
 // Texts and the number formats, as the console and the pay file share them:
 // a whole number as plain decimal; a real number in the default format (six
 // significant digits, general form, trailing zeros removed), never longer

@@ -379,13 +379,13 @@ TEST(FormatWhole, PlainDecimal) {
   }
 }
 
-TEST(Write, TextsNumbersAndCharactersInOrder) {
+TEST(Write, TextsNumbersAndBytesInOrder) {
   consolememory("");
   writetext("\nID\t");
   writewhole(-3);
-  writechar(' ');
+  writetext(" ");
   writereal(157.5);
-  writechar('\0');
+  writebytes("\0", 1);
   EXPECT_EQ(consoleoutput(), std::string("\nID\t-3 157.5\0", 13));
 }
 
@@ -394,17 +394,33 @@ TEST(Write, TextsNumbersAndCharactersInOrder) {
 namespace {
 
 // The digit position is applied before the exponent saturates: a value
-// whose digits start far behind the point and whose exponent is huge.
+// whose digits start far behind the point and whose exponent is huge, on
+// either side of where the value's exponent saturates (5000).
 TEST(ReadReal, AnyDigitPositionMeetsAnyExponent) {
-  std::string text = "0." + std::string(100000001, '0') + "1e100000002\n";
-  consolememory(text);
-  double value = 0;
-  ASSERT_TRUE(readreal(value, stzRealnotice));
-  EXPECT_EQ(value, 1);
-  text = std::string(100000001, '1') + "e-100000005\n";  // 1.11...e-5
-  consolememory(text);
-  ASSERT_TRUE(readreal(value, stzRealnotice));
-  EXPECT_EQ(value, std::strtod("1.1111111111111111111111e-5", nullptr));
+  const std::string tiny = "1.1111111111111111111111e-5";
+  const struct {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"0." + std::string(4999, '0') + "1e5000\n", 1},
+      {"0." + std::string(5001, '0') + "1e5002\n", 1},
+      {"0." + std::string(20000, '0') + "1e20001\n", 1},
+      {std::string(4999, '1') + "e-5003\n", std::strtod(tiny.c_str(), nullptr)},
+      {std::string(5001, '1') + "e-5005\n", std::strtod(tiny.c_str(), nullptr)},
+      {"0." + std::string(5001, '0') + "1e5312\n", HUGE_VAL},  // too large: unreadable
+      {"1e-6000\n", 0},
+  };
+  for (const auto& c : cases) {
+    consolememory(c.text);
+    double value = 0;
+    bool bRead = readreal(value, stzRealnotice);
+    if (std::isinf(c.value)) {
+      EXPECT_FALSE(bRead) << c.text.size();
+    } else {
+      ASSERT_TRUE(bRead) << c.text.size();
+      EXPECT_EQ(value, c.value) << c.text.size();
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Quenmar 1.1: bi-weekly payroll for the sales persons of a small firm.
+// Quenmar: bi-weekly payroll for the sales persons of a small firm.
 
 #include <unistd.h>
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       writetext(stzUsagehead);
       writetext(stzPayfile);
       writetext(stzUsagetail);
-    } else if (std::strcmp(argv[numArg], "--version") == 0) writetext("quenmar 1.1\n");
+    } else if (std::strcmp(argv[numArg], "--version") == 0) writetext("quenmar " QUENMAR_VERSION "\n");
     else refuseargument(argv[numArg]);
     flushoutput();
     return 0;

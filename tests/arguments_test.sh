@@ -2,7 +2,7 @@
 # The command line: --help and --version answer on standard output with
 # status 0; anything else is refused on standard error with status 2.
 set -uo pipefail
-program=$1
+program=$1 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -39,7 +39,7 @@ Environment:
 Full documentation: man quenmar"
 
 check --help 0 "$usage" ""
-check --version 0 "quenmar 1.1" ""
+check --version 0 "quenmar $version" ""
 for argument in --bogus -h - "" --help=1 extra; do
   check "$argument" 2 "" "quenmar: unrecognized argument '$argument'
 Try 'quenmar --help' for more information."

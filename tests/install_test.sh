@@ -18,7 +18,7 @@ trap restore EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/quenmar" || { echo "bin/quenmar not installed"; exit 1; }
 test -f "$prefix/share/man/man1/quenmar.1.gz" || { echo "share/man/man1/quenmar.1.gz not installed"; exit 1; }
-cmp <(gzip -dc "$prefix/share/man/man1/quenmar.1.gz") "$(dirname "$0")/../doc/quenmar.1"
+cmp <(gzip -dc "$prefix/share/man/man1/quenmar.1.gz") "$build/doc/quenmar.1"
 # Debian's own files belong to the package only.
 test ! -e "$prefix/share/doc/quenmar" || { echo "share/doc/quenmar installed outside the package"; exit 1; }
 

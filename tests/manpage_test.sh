@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The manual page renders without a single warning.
+# The manual page (as the build makes it) renders without a single warning
+# and names the project's version.
 set -euo pipefail
-page=$1
+page=$1 version=$2
+grep -q "^\.TH QUENMAR 1 \"[^\"]*\" \"Quenmar $version\" " "$page" || { echo "the .TH line lacks Quenmar $version"; exit 1; }
 if ! command -v groff >/dev/null; then
   echo "skipped: groff is not installed (.ci/run installs it)"
   exit 77

@@ -87,6 +87,14 @@ class Sessions : public testing::Test {
   std::string folder;
 };
 
+// The dialogue's texts are literal, byte for byte, and the sessions below
+// pin them; the version they show must be the project's own.
+TEST(Version, TheDialogueShowsTheProjectVersion) {
+  EXPECT_NE(kSplash.find("\n*****                     Quenmar  " QUENMAR_VERSION "    "), std::string::npos);
+  EXPECT_NE(kWelcome.find("\nWelcome to Quenmar " QUENMAR_VERSION " by\n"), std::string::npos);
+  EXPECT_NE(kFarewell.find("\nThank you for using Quenmar " QUENMAR_VERSION " by\n"), std::string::npos);
+}
+
 TEST_F(Sessions, AnsweredFiveAtTheFirstQuestion) {
   EXPECT_EQ(run("5\n").output, kStart + kFarewell);
   EXPECT_EQ(payfile(), "<missing>");

@@ -1,0 +1,30 @@
+// Console input (private to the console layer): the bytes the reads take,
+// and the peek and take that the scanners use. Both are inline over the
+// input state; refill (input.cpp) is the only call out of line.
+#pragma once
+
+#include <cstddef>
+
+// Where the reads take their bytes from, as one state that a scan of other
+// text (parsewhole) puts aside and back whole.
+struct Inputstate {
+  const char* aryBytes;  // the bytes being taken: the input buffer, or a test's or caller's text
+  size_t numPos;         // next byte to take
+  size_t numLen;         // bytes available in aryBytes
+  int numFd;             // where more input comes from; -1 for none
+};
+extern Inputstate structIn;
+extern int numReaderror;  // the error that ended the input, 0 for a plain end
+
+// Waits for more input, after delivering all output. False at the end of
+// input, or when standard input fails (the error is kept for the ending).
+bool refill();
+
+// The next byte of input, or -1 at the end of input.
+inline int peekbyte() {
+  if (structIn.numPos == structIn.numLen && !refill()) return -1;
+  return static_cast<unsigned char>(structIn.aryBytes[structIn.numPos]);
+}
+
+// Takes the byte that peekbyte showed.
+inline void takebyte() { ++structIn.numPos; }

@@ -1,0 +1,91 @@
+// Console output: everything the program shows goes into one buffer, which
+// is delivered whenever the program is about to wait for input or end. A
+// write that fails ends the program with status 1, after the terminal is put
+// back, so that a failure is never reported as success.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/dialogue.h"
+#include "shell/output.h"
+#include "shell/terminal.h"
+
+namespace {
+
+char aryOutbuf[1 << 16];     // output not yet delivered
+size_t numOutlen = 0;        // bytes used in aryOutbuf
+bool bOutmemory = false;     // tests: keep the output in aryOutbuf, deliver nothing
+bool bBreakpending = false;  // a notice was written: the next text starts on a new line
+
+}  // namespace
+
+void breakbeforenext() { bBreakpending = true; }
+
+void saycannot(const char* stzWhat, int numError) {
+  const char* aryParts[] = {"quenmar: cannot ", stzWhat, ": ", std::strerror(numError), "\n"};
+  for (const char* stzPart : aryParts) (void)!write(2, stzPart, std::strlen(stzPart));
+}
+
+void failoutput(int numError) {
+  puttermback();
+  saycannot("write standard output", numError);
+  _exit(1);
+}
+
+void outputmemory() {
+  bOutmemory = true;
+  numOutlen = 0;
+  bBreakpending = false;
+}
+
+std::string_view consoleoutput() { return {aryOutbuf, numOutlen}; }
+
+void writebytes(const char* aryBytes, size_t numLen) {
+  if (numLen == 0) return;
+  if (bBreakpending) {
+    bBreakpending = false;
+    if (aryBytes[0] != '\n') writebytes("\n", 1);
+  }
+  while (numLen > 0) {
+    if (numOutlen == sizeof aryOutbuf) {
+      if (bOutmemory) std::abort();  // a test wrote more than it can inspect
+      flushoutput();
+    }
+    size_t numPart = std::min(numLen, sizeof aryOutbuf - numOutlen);
+    std::memcpy(aryOutbuf + numOutlen, aryBytes, numPart);
+    numOutlen += numPart;
+    aryBytes += numPart;
+    numLen -= numPart;
+  }
+}
+
+void writetext(const char* stzText) { sinktext(writebytes, stzText); }
+
+void writewhole(int16_t numValue) { sinkwhole(writebytes, numValue); }
+
+void writereal(double dblValue) { sinkreal(writebytes, dblValue); }
+
+bool writeall(int numFd, const char* aryBytes, size_t numLen) {
+  while (numLen > 0) {
+    ssize_t numWritten = write(numFd, aryBytes, numLen);
+    if (numWritten < 0 && errno == EINTR) continue;
+    if (numWritten < 0) return false;
+    if (numWritten == 0) {
+      errno = EIO;  // no progress: a failure, never a retry for ever
+      return false;
+    }
+    aryBytes += numWritten;
+    numLen -= size_t(numWritten);
+  }
+  return true;
+}
+
+void flushoutput() {
+  if (bOutmemory) return;
+  if (!writeall(1, aryOutbuf, numOutlen)) failoutput(errno);
+  numOutlen = 0;
+}

@@ -1,0 +1,84 @@
+// Console reads: the reads that every question of the program asks
+// through. They take their answers through the scanners, and hold the
+// recovery from unreadable answers and the end of input, so the
+// questions themselves only say what they ask. It calls no routine of the
+// layers above; the farewell at the end of input is given to it by main.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/dialogue.h"
+#include "shell/input.h"
+#include "shell/output.h"
+#include "shell/scan.h"
+#include "shell/terminal.h"
+
+const char stzWholenotice[] = "\nPlease enter a whole number from -32768 to 32767.";
+const char stzRealnotice[] = "\nPlease enter a number.";
+
+namespace {
+
+void (*routineEndfarewell)() = nullptr;  // said at the end of input
+
+// The common ending of every read: the answer stored, refused, or the end.
+bool settle(Scan scan, const char* stzNotice) {
+  if (scan == scanok) return true;
+  if (scan == scanend) {
+    if (routineEndfarewell != nullptr) routineEndfarewell();
+    flushoutput();
+    if (numReaderror != 0) {
+      saycannot("read standard input", numReaderror);
+      std::exit(1);
+    }
+    std::exit(0);
+  }
+  discardline();
+  if (stzNotice != nullptr) {
+    writetext(stzNotice);
+    breakbeforenext();
+  }
+  return false;
+}
+
+}  // namespace
+
+void atendofinput(void (*routineFarewell)()) { routineEndfarewell = routineFarewell; }
+
+bool readwhole(int16_t& numTarget, const char* stzNotice) { return settle(scanwhole(numTarget), stzNotice); }
+
+bool readreal(double& dblTarget, const char* stzNotice) { return settle(scanreal(dblTarget), stzNotice); }
+
+int readword(char* aryBuffer, int numSize) {
+  int numKept = 0;
+  settle(scanword(aryBuffer, numSize, numKept), nullptr);
+  return numKept;
+}
+
+bool readsecret(int16_t& numTarget) {
+  // Echo goes off before the prompt is delivered, so that nothing typed at
+  // the prompt is ever shown, and comes back once the answer is taken.
+  bool bHidden = structIn.numFd == numTtyfd && isatty(numTtyfd) && echooff();
+  Scan scan = scanwhole(numTarget);
+  if (bHidden) echoon();
+  return settle(scan, nullptr);
+}
+
+bool parsewhole(const char* stzText, int16_t& numTarget) {
+  // Scan the text as if it were the whole input, then go back to the console.
+  Inputstate structKept = structIn;
+  structIn = {stzText, 0, std::strlen(stzText), -1};
+  int16_t numValue = 0;
+  bool bWhole = scanwhole(numValue) == scanok && skipspace() == scanend;
+  structIn = structKept;
+  if (bWhole) numTarget = numValue;
+  return bWhole;
+}
+
+void consolememory(std::string_view input) {
+  structIn = {input.data(), 0, input.size(), -1};
+  outputmemory();
+}
+
+std::string_view pendinginput() { return {structIn.aryBytes + structIn.numPos, structIn.numLen - structIn.numPos}; }

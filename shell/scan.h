@@ -1,0 +1,23 @@
+// Console scanners (private to the console layer): the number grammar and
+// the words, over the bytes that input.h gives. Each scan skips white space
+// first and takes only the bytes of its item, so that the rest of a line
+// stays pending for the next question.
+#pragma once
+
+#include <cstdint>
+
+enum Scan { scanok, scanbad, scanend };  // an item read, text that is none, the end of input
+
+// Skips white space, line breaks and empty lines included.
+Scan skipspace();
+// A whole number: optional sign, then "0x" hexadecimal, "0" octal or decimal
+// digits, from -32768 to 32767.
+Scan scanwhole(int16_t& numTarget);
+// A real number: optional sign, digits with an optional point, an optional
+// exponent; a value too large for a double is none.
+Scan scanreal(double& dblTarget);
+// A word, of which at most numSize bytes are kept (never part of a UTF-8
+// character) in aryBuffer; numKept says how many.
+Scan scanword(char* aryBuffer, int numSize, int& numKept);
+// Drops the rest of the current input line, its line feed included.
+void discardline();
