@@ -63,10 +63,11 @@ void editrate() {
   }
   writetext("\nPlease enter manger passcode: ");
   int16_t numCodeentered = 0;
-  if (!readsecret(numCodeentered) || numCodeentered != numPasscode) {
-    wrongpasscodewait();
-    return;
-  }
+  bool bRight = readsecret(numCodeentered) && numCodeentered == numPasscode;
+  // Echo stays off through the wait, so nothing typed meanwhile is shown.
+  if (!bRight) wrongpasscodewait();
+  endsecret();
+  if (!bRight) return;
   askrate("Current FICA rate: ", "Please enter new FICA rate: ",
           "FICA rate successfully changed.  New FICA rate: ", dblFicart);
   askrate("\nCurrent Federal tax rate: ", "Please enter new federal tax rate: ",

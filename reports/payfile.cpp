@@ -73,7 +73,9 @@ mode_t newmode(const struct stat* structOld) {
 // null. Returns 0, or the error that stopped it; stzTemp is then left empty
 // when no file was made.
 int writenewfile(char* stzTemp, const struct stat* structOld) {
-  int numFd = mkstemp(stzTemp);
+  int numFd;
+  while ((numFd = mkstemp(stzTemp)) < 0 && errno == EINTR) {
+  }
   if (numFd < 0) {
     int numError = errno;
     stzTemp[0] = '\0';
@@ -89,20 +91,51 @@ int writenewfile(char* stzTemp, const struct stat* structOld) {
     if (geteuid() == 0) numError = errno;
     else (void)!fchown(numFd, uid_t(-1), structOld->st_gid);
   }
-  if (numError == 0 && (fchmod(numFd, newmode(structOld)) != 0 || fsync(numFd) != 0))
-    numError = errno;
-  if (close(numFd) != 0 && numError == 0) numError = errno;
+  if (numError == 0 && fchmod(numFd, newmode(structOld)) != 0) numError = errno;
+  if (numError == 0) {
+    int numSynced;
+    while ((numSynced = fsync(numFd)) != 0 && errno == EINTR) {
+    }
+    if (numSynced != 0) numError = errno;
+  }
+  // Never retried: the descriptor is released whatever close returns, and
+  // after an interruption the data were already flushed by the fsync above.
+  // Any other error (a network file system reports write errors here) fails.
+  if (close(numFd) != 0 && errno != EINTR && numError == 0) numError = errno;
   return numError;
 }
 
 // Makes the rename itself last. The file is already in place, so a folder
-// that cannot be synced does not undo the save.
+// that cannot be synced does not undo the save; standard error says so,
+// except on a file system that cannot sync a folder at all.
 void syncfolder() {
-  int numDir = open(".", O_RDONLY | O_DIRECTORY);
-  if (numDir >= 0) {
-    fsync(numDir);
-    close(numDir);
+  int numDir;
+  while ((numDir = open(".", O_RDONLY | O_DIRECTORY)) < 0 && errno == EINTR) {
   }
+  int numSynced = -1;
+  if (numDir >= 0) {
+    while ((numSynced = fsync(numDir)) != 0 && errno == EINTR) {
+    }
+  }
+  int numError = errno;
+  if (numDir >= 0) close(numDir);
+  if (numSynced != 0 && numError != EINVAL && numError != ENOTSUP && numError != EOPNOTSUPP) {
+    char stzSubject[64];
+    std::snprintf(stzSubject, sizeof stzSubject, "cannot sync the folder of %s", stzPayfile);
+    sayproblem(stzSubject, numError);
+  }
+}
+
+// Removes the new file after a failed save. Where even that fails (a folder
+// with the append-only attribute), the file is narrowed to its owner and
+// standard error names it, since it holds the whole pay data.
+void removenewfile(const char* stzTemp) {
+  if (unlink(stzTemp) == 0) return;
+  int numError = errno;
+  (void)chmod(stzTemp, 0600);
+  char stzSubject[64];
+  std::snprintf(stzSubject, sizeof stzSubject, "%s left behind", stzTemp);
+  sayproblem(stzSubject, numError);
 }
 
 // Puts the new file in place of pay1.txt: writes it, renames it over the
@@ -114,7 +147,7 @@ int movenewfile(const struct stat* structOld) {
   int numError = writenewfile(stzTemp, structOld);
   if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
   if (numError != 0) {
-    if (stzTemp[0] != '\0') unlink(stzTemp);
+    if (stzTemp[0] != '\0') removenewfile(stzTemp);
     return numError;
   }
   syncfolder();
@@ -129,11 +162,12 @@ int replacefile() {
   if (!bExists && errno != ENOENT) return errno;
   if (bExists && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
   bool bOldregular = lstat(stzPayfile, &structOld) == 0 && S_ISREG(structOld.st_mode);
-  // A signal that ends the program waits until the temporary file is renamed
-  // or removed, so that none is ever left behind; then it takes effect.
+  // Every signal that can be held waits until the temporary file is renamed
+  // or removed, so that none is ever left behind; then a pending one takes
+  // effect. Not the ones that a fault in the program raises.
   sigset_t setHeld, setBefore;
-  sigemptyset(&setHeld);
-  for (int numSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&setHeld, numSignal);
+  sigfillset(&setHeld);
+  for (int numSignal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&setHeld, numSignal);
   sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
   int numError = movenewfile(bOldregular ? &structOld : nullptr);
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);

@@ -59,9 +59,13 @@ void sinkreal(Bytesink routineSink, double dblValue);
 // Delivers all buffered output. A failed write ends the program with status 1.
 void flushoutput();
 
-// Writes all numLen bytes to numFd, retrying short writes. False, with errno
+// Writes all numLen bytes to numFd, retrying short and interrupted writes
+// and waiting while a non-blocking descriptor is full. False, with errno
 // set, when a write fails or makes no progress.
 bool writeall(int numFd, const char* aryBytes, size_t numLen);
+// "quenmar: SUBJECT: REASON" on standard error, REASON the system's text for
+// numError.
+void sayproblem(const char* stzSubject, int numError);
 
 // ---- Reading ---------------------------------------------------------------------
 
@@ -75,8 +79,12 @@ bool readreal(double& dblTarget, const char* stzNotice);
 // character) at the front of aryBuffer; the rest of the word is dropped.
 // Returns how many bytes were kept.
 int readword(char* aryBuffer, int numSize);
-// As readwhole, without a notice; on a terminal the typed answer is not echoed.
+// As readwhole, without a notice; on a terminal the typed answer is not
+// echoed, and echo stays off until endsecret. When echo cannot be turned
+// off, standard error says why and nothing is read: false.
 bool readsecret(int16_t& numTarget);
+// Ends the business of a secret: echo comes back on.
+void endsecret();
 
 // The whole of stzText (white space around it allowed) as one whole number.
 bool parsewhole(const char* stzText, int16_t& numTarget);

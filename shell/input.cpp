@@ -10,6 +10,7 @@
 
 #include "shell/dialogue.h"
 #include "shell/input.h"
+#include "shell/output.h"
 #include "shell/terminal.h"
 
 namespace {
@@ -29,12 +30,8 @@ bool refill() {
     numRead = read(structIn.numFd, aryInbuf, sizeof aryInbuf);
     if (numRead >= 0) break;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // Standard input was left non-blocking: wait for it as for any input.
-      pollfd structWait = {structIn.numFd, POLLIN, 0};
-      poll(&structWait, 1, -1);
-      continue;
-    }
+    // Standard input was left non-blocking: wait for it as for any input.
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitready(structIn.numFd, POLLIN)) continue;
     numReaderror = errno;
     break;
   }
@@ -49,4 +46,9 @@ bool refill() {
   structIn.numPos = 0;
   structIn.numLen = size_t(numRead);
   return true;
+}
+
+void dropbufferedline() {
+  while (structIn.numPos < structIn.numLen)
+    if (structIn.aryBytes[structIn.numPos++] == '\n') return;
 }

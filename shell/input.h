@@ -20,6 +20,10 @@ extern int numReaderror;  // the error that ended the input, 0 for a plain end
 // input, or when standard input fails (the error is kept for the ending).
 bool refill();
 
+// Drops what is left of the current line in the buffer, its line feed
+// included, without waiting for more input.
+void dropbufferedline();
+
 // The next byte of input, or -1 at the end of input.
 inline int peekbyte() {
   if (structIn.numPos == structIn.numLen && !refill()) return -1;

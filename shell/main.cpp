@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstring>
 
 #include "pay/pay.h"
@@ -43,9 +45,20 @@ const char stzUsagetail[] =
   _exit(2);
 }
 
+// A file-size limit reaches the program as EFBIG on the write that passes
+// it, which fails the save or ends the run with its reason, instead of a
+// signal that would end the program half-way. Ignored for the whole run.
+void ignorefilesizelimit() {
+  struct sigaction structIgnore {};
+  structIgnore.sa_handler = SIG_IGN;
+  sigemptyset(&structIgnore.sa_mask);
+  sigaction(SIGXFSZ, &structIgnore, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignorefilesizelimit();
   for (int numArg = 1; numArg < argc; ++numArg) {
     if (std::strcmp(argv[numArg], "--help") == 0) {
       writetext(stzUsagehead);

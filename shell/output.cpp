@@ -3,6 +3,7 @@
 // write that fails ends the program with status 1, after the terminal is put
 // back, so that a failure is never reported as success.
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,14 +26,14 @@ bool bBreakpending = false;  // a notice was written: the next text starts on a 
 
 void breakbeforenext() { bBreakpending = true; }
 
-void saycannot(const char* stzWhat, int numError) {
-  const char* aryParts[] = {"quenmar: cannot ", stzWhat, ": ", std::strerror(numError), "\n"};
-  for (const char* stzPart : aryParts) (void)!write(2, stzPart, std::strlen(stzPart));
+void sayproblem(const char* stzSubject, int numError) {
+  const char* aryParts[] = {"quenmar: ", stzSubject, ": ", std::strerror(numError), "\n"};
+  for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
 }
 
 void failoutput(int numError) {
   puttermback();
-  saycannot("write standard output", numError);
+  sayproblem("cannot write standard output", numError);
   _exit(1);
 }
 
@@ -69,11 +70,22 @@ void writewhole(int16_t numValue) { sinkwhole(writebytes, numValue); }
 
 void writereal(double dblValue) { sinkreal(writebytes, dblValue); }
 
+bool waitready(int numFd, short numEvents) {
+  pollfd structWait = {numFd, numEvents, 0};
+  while (poll(&structWait, 1, -1) < 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 bool writeall(int numFd, const char* aryBytes, size_t numLen) {
   while (numLen > 0) {
     ssize_t numWritten = write(numFd, aryBytes, numLen);
-    if (numWritten < 0 && errno == EINTR) continue;
-    if (numWritten < 0) return false;
+    if (numWritten < 0) {
+      if (errno == EINTR) continue;
+      // A descriptor left non-blocking: wait until it takes more.
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitready(numFd, POLLOUT)) continue;
+      return false;
+    }
     if (numWritten == 0) {
       errno = EIO;  // no progress: a failure, never a retry for ever
       return false;

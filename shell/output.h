@@ -1,13 +1,14 @@
 // Console output (private to the console layer): the buffer of output not
-// yet delivered, and the ways a failure is told on standard error.
+// yet delivered, its failure, and the wait for a non-blocking descriptor.
 #pragma once
 
 // The next text written starts on a new line (after a notice).
 void breakbeforenext();
-// "quenmar: cannot WHAT: REASON" on standard error.
-void saycannot(const char* stzWhat, int numError);
 // Standard output cannot be written: the terminal is put back, the failure
 // told, and the program ends with status 1.
 [[noreturn]] void failoutput(int numError);
+// Waits until numFd is ready for numEvents (POLLIN, POLLOUT), through
+// interruptions. False, with errno set, when the wait itself fails.
+bool waitready(int numFd, short numEvents);
 // Tests: keep the output in memory from now on and deliver nothing.
 void outputmemory();

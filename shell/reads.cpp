@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -22,14 +24,22 @@ namespace {
 
 void (*routineEndfarewell)() = nullptr;  // said at the end of input
 
+// 1 when standard input is a terminal, 0 when it is not, -1 (errno set) when
+// that cannot be told.
+int isterminal() {
+  if (isatty(numTtyfd) == 1) return 1;
+  return errno == ENOTTY || errno == EINVAL ? 0 : -1;
+}
+
 // The common ending of every read: the answer stored, refused, or the end.
 bool settle(Scan scan, const char* stzNotice) {
   if (scan == scanok) return true;
   if (scan == scanend) {
+    echoon();  // the end of input during a secret read
     if (routineEndfarewell != nullptr) routineEndfarewell();
     flushoutput();
     if (numReaderror != 0) {
-      saycannot("read standard input", numReaderror);
+      sayproblem("cannot read standard input", numReaderror);
       std::exit(1);
     }
     std::exit(0);
@@ -58,12 +68,18 @@ int readword(char* aryBuffer, int numSize) {
 
 bool readsecret(int16_t& numTarget) {
   // Echo goes off before the prompt is delivered, so that nothing typed at
-  // the prompt is ever shown, and comes back once the answer is taken.
-  bool bHidden = structIn.numFd == numTtyfd && isatty(numTtyfd) && echooff();
-  Scan scan = scanwhole(numTarget);
-  if (bHidden) echoon();
-  return settle(scan, nullptr);
+  // the prompt is ever shown; endsecret turns it back on. When echo cannot
+  // be turned off, nothing is read with echo on: the read fails as an
+  // unreadable answer does, without waiting for the line.
+  if (structIn.numFd == numTtyfd && isterminal() != 0 && !echooff()) {
+    sayproblem("cannot turn off echo", errno);
+    dropbufferedline();
+    return false;
+  }
+  return settle(scanwhole(numTarget), nullptr);
 }
+
+void endsecret() { echoon(); }
 
 bool parsewhole(const char* stzText, int16_t& numTarget) {
   // Scan the text as if it were the whole input, then go back to the console.

@@ -1,7 +1,12 @@
 // Console terminal: echo off for a secret read, and the signal handlers that
-// put the terminal back on every way out of that read. The terminal's own
-// settings are kept when echo goes off; a handler puts them back before the
-// signal takes its course, and a continue after a stop turns echo off again.
+// put the terminal back on every way out of it. While echo is off, every
+// signal that would end or stop the program is handled: the handler puts the
+// terminal's own settings back, then lets the signal take its course, and a
+// continue in the foreground turns echo off again. A handler touches the
+// terminal only while the program is in the foreground; in the background the
+// terminal belongs to another job. The signals are held while echo goes off
+// and on, so that none comes between the settings and the state that says
+// what they are.
 
 #include <termios.h>
 #include <unistd.h>
@@ -15,18 +20,63 @@ volatile sig_atomic_t bEchooff = 0;
 
 namespace {
 
-termios structSavedtty;  // the terminal as it was before echo went off
-termios structQuiettty;  // the same without echo
+termios structSavedtty;               // the terminal as it was before echo went off
+termios structQuiettty;               // the same without echo
+volatile sig_atomic_t bQuiet = 0;     // 1 while the terminal has structQuiettty from us
+sigset_t setSecret;                   // the signals handled while echo is off
+struct sigaction arySavedactions[NSIG];  // their actions before, by signal number
 
-// Signals handled while echo is off, and the actions they had before, by
-// signal number. A signal that was ignored is left ignored and never handled.
-const int arySecretsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
-struct sigaction arySavedactions[NSIG];
+// Every signal that ends or stops the program by default, and SIGCONT. Not
+// the ones that a fault in the program raises (SEGV, BUS, FPE, ILL, TRAP),
+// nor KILL and STOP, which cannot be handled.
+bool issecretsignal(int numSignal) {
+  switch (numSignal) {
+    case SIGKILL: case SIGSTOP: case SIGSEGV: case SIGBUS: case SIGFPE: case SIGILL: case SIGTRAP:
+    case SIGCHLD: case SIGURG: case SIGWINCH:
+      return false;
+    default:
+      return numSignal < 32 || (numSignal >= SIGRTMIN && numSignal <= SIGRTMAX);
+  }
+}
+
+bool isstopsignal(int numSignal) { return numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU; }
 
 bool wasignored(int numSignal) { return arySavedactions[numSignal].sa_handler == SIG_IGN; }
 
+// 1 when the program's process group owns the terminal, 0 when another does,
+// -1 (errno set) when the terminal cannot tell. Safe in a signal handler.
+int inforeground() {
+  pid_t numOwner = tcgetpgrp(numTtyfd);
+  if (numOwner < 0) return -1;
+  return numOwner == getpgrp() ? 1 : 0;
+}
+
+// Sets the terminal, retrying after an interruption.
+int settty(const termios* structSettings) {
+  int numResult;
+  while ((numResult = tcsetattr(numTtyfd, TCSANOW, structSettings)) != 0 && errno == EINTR) {
+  }
+  return numResult;
+}
+
+// Turns echo off, in the foreground only. The terminal's settings are taken
+// anew unless echo is off already (continued after a SIGSTOP, which nothing
+// could catch): while the program was stopped, they may have been changed.
+// Safe in a signal handler. False, errno set, when it fails.
+bool quietnow() {
+  if (bQuiet) return settty(&structQuiettty) == 0;
+  termios structNow;
+  if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+  structSavedtty = structNow;
+  structQuiettty = structNow;
+  structQuiettty.c_lflag &= ~tcflag_t(ECHO);
+  if (settty(&structQuiettty) != 0) return false;
+  bQuiet = 1;
+  return true;
+}
+
 void quietagain() {
-  if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structQuiettty);
+  if (bEchooff && inforeground() == 1) quietnow();
 }
 
 void onsecretsignal(int numSignal) {
@@ -42,7 +92,7 @@ void onsecretsignal(int numSignal) {
   struct sigaction structMine;
   sigaction(numSignal, &arySavedactions[numSignal], &structMine);
   raise(numSignal);
-  if (numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU) {
+  if (isstopsignal(numSignal)) {
     sigset_t setOnly;
     sigemptyset(&setOnly);
     sigaddset(&setOnly, numSignal);
@@ -53,36 +103,62 @@ void onsecretsignal(int numSignal) {
   errno = numKepterrno;
 }
 
+// Gives every handled signal its old action back.
+void restoreactions() {
+  for (int numSignal = 1; numSignal < NSIG; ++numSignal)
+    if (sigismember(&setSecret, numSignal) == 1 && !wasignored(numSignal))
+      sigaction(numSignal, &arySavedactions[numSignal], nullptr);
+}
+
 }  // namespace
 
 void puttermback() {
-  if (bEchooff) tcsetattr(numTtyfd, TCSANOW, &structSavedtty);
+  if (bQuiet && inforeground() == 1 && settty(&structSavedtty) == 0) bQuiet = 0;
 }
 
 bool echooff() {
-  if (tcgetattr(numTtyfd, &structSavedtty) != 0) return false;
-  structQuiettty = structSavedtty;
-  structQuiettty.c_lflag &= ~tcflag_t(ECHO);
-  struct sigaction structHandler {};
-  structHandler.sa_handler = onsecretsignal;
-  sigemptyset(&structHandler.sa_mask);
-  for (int numSignal : arySecretsignals) sigaddset(&structHandler.sa_mask, numSignal);
-  for (int numSignal : arySecretsignals) {
-    sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
-    if (!wasignored(numSignal)) sigaction(numSignal, &structHandler, nullptr);
+  sigemptyset(&setSecret);
+  for (int numSignal = 1; numSignal < NSIG; ++numSignal)
+    if (issecretsignal(numSignal)) sigaddset(&setSecret, numSignal);
+  sigset_t setBefore;
+  sigprocmask(SIG_BLOCK, &setSecret, &setBefore);
+  int numForeground = inforeground();
+  bool bDone = numForeground >= 0;
+  if (bDone) {
+    // No handler sets SA_RESTART: a stop in a read or a write ends it with
+    // EINTR, which every caller retries, so that echo is turned off again.
+    struct sigaction structHandler {};
+    structHandler.sa_handler = onsecretsignal;
+    structHandler.sa_mask = setSecret;
+    for (int numSignal = 1; numSignal < NSIG; ++numSignal) {
+      if (!sigismember(&setSecret, numSignal)) continue;
+      sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
+      if (!wasignored(numSignal)) sigaction(numSignal, &structHandler, nullptr);
+    }
+    bEchooff = 1;
+    // In the background, echo goes off when the program is continued in the
+    // foreground: a read there stops it first (SIGTTIN).
+    if (numForeground == 1 && !quietnow()) {
+      int numError = errno;
+      bEchooff = 0;
+      restoreactions();
+      errno = numError;
+      bDone = false;
+    }
   }
-  bEchooff = 1;
-  while (tcsetattr(numTtyfd, TCSANOW, &structQuiettty) != 0) {
-    if (errno == EINTR) continue;  // stopped and continued meanwhile: try again
-    echoon();
-    return false;
-  }
-  return true;
+  int numError = errno;
+  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  errno = numError;
+  return bDone;
 }
 
 void echoon() {
+  if (!bEchooff) return;
+  sigset_t setBefore;
+  sigprocmask(SIG_BLOCK, &setSecret, &setBefore);
   puttermback();
   bEchooff = 0;
-  for (int numSignal : arySecretsignals)
-    if (!wasignored(numSignal)) sigaction(numSignal, &arySavedactions[numSignal], nullptr);
+  bQuiet = 0;
+  restoreactions();
+  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
 }
