@@ -7,6 +7,7 @@
 
 struct Session {
   std::string output;  // everything the program wrote to standard output
+  std::string errors;  // everything it wrote to standard error
   int status = -1;     // exit status, or 128 + signal
   bool timedout = false;
 };

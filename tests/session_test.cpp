@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/session.h"
+#include "tests/spawn.h"
 #include "tests/texts.h"
 
 namespace {
@@ -76,6 +77,15 @@ class Sessions : public testing::Test {
     return s;
   }
   std::string payfile() { return readfile(folder + "/pay1.txt"); }
+  // The program in the folder with the given input, as runprocess takes it.
+  Command program(const std::string& input) {
+    Command c;
+    c.argv = {QUENMAR_BINARY};
+    c.env = plainenv();
+    c.folder = folder;
+    c.input = input;
+    return c;
+  }
   // An old pay file with the given content.
   void oldpayfile(const char* content) { std::ofstream(folder + "/pay1.txt") << content; }
   // Every name in the folder, to see that no temporary file is left.
@@ -244,37 +254,37 @@ TEST_F(Sessions, AFailedSaveIsReported) {
 
 TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
   // Standard output on a full device.
-  int status = system(("cd " + folder + " && printf '1 0 3 10 5\\n' | " QUENMAR_BINARY
-                       " >/dev/full 2>err.txt").c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot write standard output: No space left on device\n");
+  Command full = program("1 0 3 10 5\n");
+  full.stdoutfd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  Outcome r = runprocess(full);
+  close(full.stdoutfd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quenmar: cannot write standard output: No space left on device\n");
   // Standard output closed.
-  status = system(("cd " + folder + " && printf '5\\n' | " QUENMAR_BINARY " >&- 2>err.txt").c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot write standard output: Bad file descriptor\n");
+  Command closed = program("5\n");
+  closed.closed = {1};
+  r = runprocess(closed);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quenmar: cannot write standard output: Bad file descriptor\n");
 }
 
 TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
   // Standard input is a folder: reading it fails with EISDIR.
-  int status = system(("cd " + folder + " && " QUENMAR_BINARY " </ >out.txt 2>err.txt").c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(readfile(folder + "/out.txt"), kStart + kFarewell);
-  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot read standard input: Is a directory\n");
+  Command c = program("");
+  c.stdinfd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Outcome r = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kStart + kFarewell);
+  EXPECT_EQ(r.err, "quenmar: cannot read standard input: Is a directory\n");
 }
 
 TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   fcntl(in[0], F_SETFL, O_NONBLOCK);  // as a careless parent may leave it
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    execl(QUENMAR_BINARY, QUENMAR_BINARY, nullptr);
-    _exit(127);
-  }
+  pid_t pid = startprocess(program(""), in[0], out[1], -1);
   close(in[0]);
   close(out[1]);
   usleep(300000);
@@ -283,11 +293,10 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   ASSERT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
   close(in[1]);
   std::string shown;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
+  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
   close(out[0]);
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.timedout);
   EXPECT_EQ(shown, kStart + kCount + kMenu + kExit + kFarewell);
 }
 
@@ -329,7 +338,7 @@ TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
   EXPECT_EQ(names(), "pay1.txt ");
 }
 
-// Run by root over another user's pay file, the new file stays that user's.
+// Outcome by root over another user's pay file, the new file stays that user's.
 TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
   oldpayfile("old");
@@ -351,16 +360,17 @@ TEST_F(Sessions, AReadOnlyPayFileIsRefusedAndKept) {
   std::filesystem::copy_file(QUENMAR_BINARY, folder + "/quenmar");
   oldpayfile("old data");
   ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0444), 0);
-  std::string as;
+  Command c = program("1 0 7 10 5\n");
+  c.argv = {"./quenmar"};
   if (geteuid() == 0) {
     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
-    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    c.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "./quenmar"};
   }
-  int status = system(("cd " + folder + " && printf '1 0 7 10 5\\n' | " + as + "./quenmar >out.txt").c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(readfile(folder + "/out.txt"), kStart + kCount + kMenu + "\nData could not be saved: Permission denied\n" +
-                                               kMenu + kExit + kFarewell);
+  Outcome r = runprocess(c);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kStart + kCount + kMenu + "\nData could not be saved: Permission denied\n" + kMenu + kExit +
+                       kFarewell);
   EXPECT_EQ(payfile(), "old data");
 }
 
@@ -380,12 +390,10 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
 
 // A write to standard output that makes no progress fails the run.
 TEST_F(Sessions, AConsoleWriteThatMakesNoProgressFailsTheRun) {
-  std::string settings;
-  for (const std::string& setting : faults({"FAULT_WRITE_ZERO=stdout"})) settings += setting + " ";
-  int status = system(("cd " + folder + " && printf '5\\n' | env " + settings + QUENMAR_BINARY " >out.txt 2>err.txt").c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(readfile(folder + "/err.txt"), "quenmar: cannot write standard output: Input/output error\n");
-  EXPECT_EQ(readfile(folder + "/out.txt"), "");
+  Session s = runsession("5\n", folder, faults({"FAULT_WRITE_ZERO=stdout"}));
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(s.errors, "quenmar: cannot write standard output: Input/output error\n");
+  EXPECT_EQ(s.output, "");
 }
 
 // The new file reaches the disk before it replaces the old one, and the

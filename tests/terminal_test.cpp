@@ -4,6 +4,7 @@
 // tab stops its headers assume.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/session.h"
+#include "tests/spawn.h"
 
 namespace {
 
@@ -33,62 +35,27 @@ struct Launch {
   bool jobshell = false;
 };
 
-// Starts the program itself (in the child, after the terminal is set up).
-[[noreturn]] void execprogram(const std::string& folder, const char* passcode, const Launch& how) {
-  if (chdir(folder.c_str()) != 0) _exit(126);
-  if (how.outfd >= 0) dup2(how.outfd, 1);
-  for (int fd = 3; fd < 256; ++fd) close(fd);  // nothing of the test's, such as a pipe's other end
-  if (how.ignorehup) signal(SIGHUP, SIG_IGN);
-  if (how.ignorepipe) signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> settings = how.env;
-  settings.push_back(std::string("QUENMAR_PASSCODE=") + passcode);
-  settings.push_back("PATH=/usr/bin:/bin");
-  std::vector<char*> envp;
-  for (auto& setting : settings) envp.push_back(setting.data());
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(QUENMAR_BINARY), nullptr};
-  execve(QUENMAR_BINARY, argv, envp.data());
-  _exit(127);
-}
-
-[[noreturn]] void jobshell(const std::string& folder, const char* passcode, const Launch& how) {
-  signal(SIGTTOU, SIG_IGN);
-  pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    tcsetpgrp(0, getpid());
-    signal(SIGTTOU, SIG_DFL);
-    execprogram(folder, passcode, how);
-  }
-  setpgid(job, job);
-  tcsetpgrp(0, job);
-  int status = 0;
-  for (;;) {
-    if (waitpid(job, &status, WUNTRACED) < 0) _exit(125);
-    if (!WIFSTOPPED(status)) break;
-    tcsetpgrp(0, getpgrp());
-    termios settings;
-    tcgetattr(0, &settings);
-    settings.c_lflag |= ECHO;
-    tcsetattr(0, TCSANOW, &settings);
-    (void)!write(1, "[stopped]\n", 10);  // the terminal shows it ending in CR LF
-    char line[64];
-    (void)!read(0, line, sizeof line);
-    tcsetpgrp(0, job);
-    kill(-job, SIGCONT);
-  }
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-}
-
-// A program running on the slave side of a pseudo-terminal.
+// A program running on the slave side of a pseudo-terminal, as the leader
+// of a session of its own (or under the job-control shell).
 class Terminal {
  public:
   Terminal(const std::string& folder, const char* passcode, const Launch& how = {}) {
-    pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-      if (how.jobshell) jobshell(folder, passcode, how);
-      execprogram(folder, passcode, how);
-    }
+    int slave = -1;
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    Command command;
+    command.argv = {QUENMAR_BINARY};
+    if (how.jobshell) command.argv.insert(command.argv.begin(), QUENMAR_JOBSHELL);
+    std::vector<std::string> settings = how.env;
+    settings.push_back(std::string("QUENMAR_PASSCODE=") + passcode);
+    command.env = plainenv(settings);
+    command.folder = folder;
+    command.terminal = name;
+    if (how.ignorehup) command.ignored.push_back(SIGHUP);
+    if (how.ignorepipe) command.ignored.push_back(SIGPIPE);
+    pid = startprocess(command, -1, how.outfd, -1);
+    close(slave);
     if (how.outfd >= 0) close(how.outfd);
   }
   ~Terminal() {
@@ -124,10 +91,9 @@ class Terminal {
     double deadline = secondsnow() + seconds;
     while (readsome(deadline)) {
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    Outcome ended = waitprocess(pid, deadline);
     pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ended.timedout ? -1 : ended.status;
   }
 
   // Whether the terminal echoes typed characters now.
