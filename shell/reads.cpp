@@ -35,7 +35,7 @@ int isterminal() {
 bool settle(Scan scan, const char* stzNotice) {
   if (scan == scanok) return true;
   if (scan == scanend) {
-    echoon();  // the end of input during a secret read
+    endsecret();  // the end of input during a secret read
     if (routineEndfarewell != nullptr) routineEndfarewell();
     flushoutput();
     if (numReaderror != 0) {
@@ -79,7 +79,9 @@ bool readsecret(int16_t& numTarget) {
   return settle(scanwhole(numTarget), nullptr);
 }
 
-void endsecret() { echoon(); }
+void endsecret() {
+  if (!echoon()) sayproblem("cannot put the terminal back", errno);
+}
 
 bool parsewhole(const char* stzText, int16_t& numTarget) {
   // Scan the text as if it were the whole input, then go back to the console.

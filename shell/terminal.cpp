@@ -43,12 +43,12 @@ bool isstopsignal(int numSignal) { return numSignal == SIGTSTP || numSignal == S
 
 bool wasignored(int numSignal) { return arySavedactions[numSignal].sa_handler == SIG_IGN; }
 
-// 1 when the program's process group owns the terminal, 0 when another does,
-// -1 (errno set) when the terminal cannot tell. Safe in a signal handler.
-int inforeground() {
+// False when another process group owns the terminal: the program is in
+// the background. When the terminal cannot tell, the program counts as in
+// the foreground, so that echo is never left off. Safe in a signal handler.
+bool inforeground() {
   pid_t numOwner = tcgetpgrp(numTtyfd);
-  if (numOwner < 0) return -1;
-  return numOwner == getpgrp() ? 1 : 0;
+  return numOwner < 0 || numOwner == getpgrp();
 }
 
 // Sets the terminal, retrying after an interruption.
@@ -76,7 +76,7 @@ bool quietnow() {
 }
 
 void quietagain() {
-  if (bEchooff && inforeground() == 1) quietnow();
+  if (bEchooff && inforeground()) quietnow();
 }
 
 void onsecretsignal(int numSignal) {
@@ -113,7 +113,7 @@ void restoreactions() {
 }  // namespace
 
 void puttermback() {
-  if (bQuiet && inforeground() == 1 && settty(&structSavedtty) == 0) bQuiet = 0;
+  if (bQuiet && inforeground() && settty(&structSavedtty) == 0) bQuiet = 0;
 }
 
 bool echooff() {
@@ -122,29 +122,26 @@ bool echooff() {
     if (issecretsignal(numSignal)) sigaddset(&setSecret, numSignal);
   sigset_t setBefore;
   sigprocmask(SIG_BLOCK, &setSecret, &setBefore);
-  int numForeground = inforeground();
-  bool bDone = numForeground >= 0;
-  if (bDone) {
-    // No handler sets SA_RESTART: a stop in a read or a write ends it with
-    // EINTR, which every caller retries, so that echo is turned off again.
-    struct sigaction structHandler {};
-    structHandler.sa_handler = onsecretsignal;
-    structHandler.sa_mask = setSecret;
-    for (int numSignal = 1; numSignal < NSIG; ++numSignal) {
-      if (!sigismember(&setSecret, numSignal)) continue;
-      sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
-      if (!wasignored(numSignal)) sigaction(numSignal, &structHandler, nullptr);
-    }
-    bEchooff = 1;
-    // In the background, echo goes off when the program is continued in the
-    // foreground: a read there stops it first (SIGTTIN).
-    if (numForeground == 1 && !quietnow()) {
-      int numError = errno;
-      bEchooff = 0;
-      restoreactions();
-      errno = numError;
-      bDone = false;
-    }
+  // No handler sets SA_RESTART: a stop in a read or a write ends it with
+  // EINTR, which every caller retries, so that echo is turned off again.
+  struct sigaction structHandler {};
+  structHandler.sa_handler = onsecretsignal;
+  structHandler.sa_mask = setSecret;
+  for (int numSignal = 1; numSignal < NSIG; ++numSignal) {
+    if (!sigismember(&setSecret, numSignal)) continue;
+    sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
+    if (!wasignored(numSignal)) sigaction(numSignal, &structHandler, nullptr);
+  }
+  bEchooff = 1;
+  // In the background, echo goes off when the program is continued in the
+  // foreground: a read there stops it first (SIGTTIN).
+  bool bDone = true;
+  if (inforeground() && !quietnow()) {
+    int numError = errno;
+    bEchooff = 0;
+    restoreactions();
+    errno = numError;
+    bDone = false;
   }
   int numError = errno;
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
@@ -152,13 +149,18 @@ bool echooff() {
   return bDone;
 }
 
-void echoon() {
-  if (!bEchooff) return;
+bool echoon() {
+  if (!bEchooff) return true;
   sigset_t setBefore;
   sigprocmask(SIG_BLOCK, &setSecret, &setBefore);
   puttermback();
+  if (bQuiet) puttermback();  // once more, after a passing failure
+  bool bBack = !bQuiet;
+  int numError = errno;
   bEchooff = 0;
   bQuiet = 0;
   restoreactions();
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  errno = numError;
+  return bBack;
 }

@@ -18,6 +18,7 @@ extern volatile sig_atomic_t bEchooff;  // 1 while a secret is read: echo is wan
 // when the terminal cannot tell or cannot turn echo off.
 bool echooff();
 // Puts the terminal's settings back and gives each signal its old action.
-void echoon();
+// False, with errno set, when the terminal refused its settings back.
+bool echoon();
 // Puts the terminal's settings back if echo is off; safe in a signal handler.
 void puttermback();

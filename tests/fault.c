@@ -2,6 +2,14 @@
 // calls behave as a slow, failing or watched machine would. Each behaviour is
 // turned on by an environment variable:
 //
+//   FAULT_FAIL=NAME:N:ERRNO   the Nth call of NAME fails with ERRNO (a number)
+//                             and does nothing else.
+//   FAULT_RAISE=NAME:N:SIG    the process sends itself signal SIG just before
+//                             the Nth call of NAME, which then goes on.
+//   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
+//                             a wrapped NAME: how many calls a session makes.
+//   FAULT_STRUCK=PATH         creates PATH when FAULT_FAIL or FAULT_RAISE
+//                             strikes, so a run can tell that it did.
 //   FAULT_NOWAIT=1            clock_nanosleep returns at once: a wrong
 //                             passcode costs no time.
 //   FAULT_FSYNC_SIGNAL=N      the process sends itself signal N when it
@@ -12,8 +20,15 @@
 //   FAULT_TRACE=PATH          appends a line to PATH for each flush to disk
 //                             and rename: "fsync temporary", "fsync folder",
 //                             "fsync pay1.txt", "rename temporary pay1.txt".
+//
+// Every call the program makes that can fail or block for its input, its
+// output, the save or the terminal is wrapped here; the suite compares the
+// wrapped names (fault_wrapped below) with what the program imports.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
+#include <poll.h>
+#include <stdarg.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -21,6 +36,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,6 +51,90 @@ static long setting(const char* name) {
   const char* value = getenv(name);
   return value != NULL ? atol(value) : 0;
 }
+
+// The general faults, read once when the library is loaded, since a call may
+// come inside a signal handler, where getenv and parsing are not safe.
+struct fault {
+  char name[32];
+  long n;      // the call it strikes, from 1; 0 for none
+  int value;   // the errno, or the signal
+};
+static struct fault failing, raising;
+static const char* countpath;
+static const char* struckpath;
+
+static void parsefault(const char* variable, struct fault* into) {
+  const char* value = getenv(variable);
+  if (value == NULL) return;
+  const char* colon = strchr(value, ':');
+  if (colon == NULL || (size_t)(colon - value) >= sizeof into->name) return;
+  memcpy(into->name, value, (size_t)(colon - value));
+  into->name[colon - value] = '\0';
+  char* rest;
+  into->n = strtol(colon + 1, &rest, 10);
+  if (*rest == ':') into->value = (int)strtol(rest + 1, NULL, 10);
+}
+
+__attribute__((constructor)) static void readfaults(void) {
+  parsefault("FAULT_FAIL", &failing);
+  parsefault("FAULT_RAISE", &raising);
+  countpath = getenv("FAULT_COUNT");
+  struckpath = getenv("FAULT_STRUCK");
+}
+
+static void struck(void) {
+  if (struckpath == NULL) return;
+  int fd = (int)syscall(SYS_openat, AT_FDCWD, struckpath, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) syscall(SYS_close, fd);
+}
+
+// Calls so far, by wrapped name.
+static struct {
+  const char* name;
+  long calls;
+} tally[64];
+
+// Counts a call of name; raises the signal of FAULT_RAISE when this is its
+// call. Returns the errno the call must fail with, or 0 to go on.
+static int fault(const char* name) {
+  int at = 0;
+  while (tally[at].name != NULL && strcmp(tally[at].name, name) != 0) ++at;
+  tally[at].name = name;
+  long calls = ++tally[at].calls;
+  if (countpath != NULL) {
+    int saved = errno;
+    int fd = (int)syscall(SYS_openat, AT_FDCWD, countpath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      syscall(SYS_write, fd, name, strlen(name));
+      syscall(SYS_write, fd, "\n", 1);
+      syscall(SYS_close, fd);
+    }
+    errno = saved;
+  }
+  if (raising.n == calls && strcmp(raising.name, name) == 0) {
+    int saved = errno;
+    struck();
+    syscall(SYS_kill, getpid(), raising.value);
+    errno = saved;
+  }
+  if (failing.n == calls && strcmp(failing.name, name) == 0) {
+    struck();
+    return failing.value;
+  }
+  return 0;
+}
+
+// The wrapper's start: counts the call, and fails it with its errno when
+// FAULT_FAIL strikes.
+#define FAULT(name, failure)      \
+  NEXT(name)                      \
+  {                               \
+    int injected = fault(name);   \
+    if (injected != 0) {          \
+      errno = injected;           \
+      return failure;             \
+    }                             \
+  }
 
 static int writezero(int fd) {
   const char* value = getenv("FAULT_WRITE_ZERO");
@@ -62,7 +162,7 @@ static void trace(const char* line) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*next)(int, const void*, size_t);
-  NEXT("write")
+  FAULT("write", -1)
   if (count > 0 && writezero(fd)) return 0;
   long pieces = setting("FAULT_WRITE_PIECES");
   if (pieces > 0 && count > (size_t)pieces) count = (size_t)pieces;
@@ -71,7 +171,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 int fsync(int fd) {
   static int (*next)(int);
-  NEXT("fsync")
+  FAULT("fsync", -1)
   struct stat st;
   int folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   if (getenv("FAULT_TRACE") != NULL) {
@@ -90,7 +190,7 @@ int fsync(int fd) {
 
 int rename(const char* from, const char* to) {
   static int (*next)(const char*, const char*);
-  NEXT("rename")
+  FAULT("rename", -1)
   char line[8300];
   snprintf(line, sizeof line, "rename %s %s", kind(from), kind(to));
   trace(line);
@@ -100,6 +200,54 @@ int rename(const char* from, const char* to) {
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, struct timespec* left) {
   static int (*next)(clockid_t, int, const struct timespec*, struct timespec*);
   NEXT("clock_nanosleep")
+  int injected = fault("clock_nanosleep");
+  if (injected != 0) return injected;  // it returns its error, not -1
   if (setting("FAULT_NOWAIT") != 0) return 0;
   return next(clock, flags, until, left);
 }
+
+// The other wrapped calls: each only counts, fails or raises, then goes on.
+#define WRAP(type, name, failure, params, args) \
+  type name params {                            \
+    static type(*next) params;                  \
+    FAULT(#name, failure)                       \
+    return next args;                           \
+  }
+
+WRAP(ssize_t, read, -1, (int fd, void* buffer, size_t count), (fd, buffer, count))
+WRAP(int, poll, -1, (struct pollfd * fds, nfds_t count, int timeout), (fds, count, timeout))
+WRAP(int, close, -1, (int fd), (fd))
+WRAP(int, mkstemp, -1, (char* pattern), (pattern))
+WRAP(int, unlink, -1, (const char* path), (path))
+WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
+WRAP(int, fchmod, -1, (int fd, mode_t mode), (fd, mode))
+WRAP(int, fchown, -1, (int fd, uid_t owner, gid_t group), (fd, owner, group))
+WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))
+WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into))
+WRAP(int, faccessat, -1, (int dir, const char* path, int mode, int flags), (dir, path, mode, flags))
+WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into))
+WRAP(int, tcsetattr, -1, (int fd, int when, const struct termios* from), (fd, when, from))
+WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd))
+WRAP(int, isatty, 0, (int fd), (fd))
+WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old))
+WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, set, old))
+WRAP(int, raise, -1, (int number), (number))
+
+int open(const char* path, int flags, ...) {
+  static int (*next)(const char*, int, ...);
+  FAULT("open", -1)
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = (mode_t)va_arg(rest, int);
+    va_end(rest);
+  }
+  return next(path, flags, mode);
+}
+
+// The names wrapped above, for the suite to compare with the program's imports.
+const char* const fault_wrapped[] = {
+    "read",  "write", "poll",      "open",      "close",     "fsync",     "mkstemp", "rename",
+    "unlink", "chmod", "fchmod",   "fchown",    "stat",      "lstat",     "faccessat", "tcgetattr",
+    "tcsetattr", "tcgetpgrp", "isatty", "clock_nanosleep", "sigaction", "sigprocmask", "raise", NULL};

@@ -67,20 +67,20 @@ pid_t startprocess(const Command& command, int numIn, int numOut, int numErr) {
   sigset_t none, defaults;
   sigemptyset(&none);
   sigfillset(&defaults);
-  for (int number : command.ignored) sigdelset(&defaults, number);
   need(posix_spawnattr_setsigmask(&attr, &none), "mask");
   need(posix_spawnattr_setsigdefault(&attr, &defaults), "defaults");
-  // An ignored signal is inherited through exec: ignore it here for the
-  // moment of the spawn (the spawn returns only after the exec).
-  std::vector<struct sigaction> kept(command.ignored.size());
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  for (size_t n = 0; n < command.ignored.size(); ++n) sigaction(command.ignored[n], &ignore, &kept[n]);
+  // Signals to be ignored are set by a small launcher, which then runs the
+  // program: an ignored signal is inherited through exec, and the test's own
+  // signals stay as they are (other threads may be spawning meanwhile).
   std::vector<std::string> argv = command.argv, env = command.env;
+  if (!command.ignored.empty()) {
+    std::string numbers;
+    for (int number : command.ignored) numbers += (numbers.empty() ? "" : ",") + std::to_string(number);
+    argv.insert(argv.begin(), {QUENMAR_LAUNCH, numbers});
+  }
   std::vector<char*> argp = pointers(argv), envp = pointers(env);
   pid_t pid = -1;
   int result = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, argp.data(), envp.data());
-  for (size_t n = 0; n < command.ignored.size(); ++n) sigaction(command.ignored[n], &kept[n], nullptr);
   need(result, argv[0].c_str());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);

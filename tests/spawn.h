@@ -34,8 +34,8 @@ struct Outcome {
 };
 
 // Starts the command with the given descriptors for 0, 1 and 2 (-1: none
-// given; then the terminal, or /dev/null). Aborts the test run when the
-// process cannot be started.
+// given; then the terminal, or /dev/null). Safe from several threads at
+// once. Aborts the test run when the process cannot be started.
 pid_t startprocess(const Command& command, int numIn, int numOut, int numErr);
 
 // Waits until pid ends or the deadline (a secondsnow() time) passes; a stop

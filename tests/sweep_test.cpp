@@ -1,0 +1,602 @@
+// The fault sweep. One fixed session is run again and again: with the Nth
+// call of each wrapped function failing with each error that the call can
+// really return, and with each catchable signal arriving just before it, for
+// every N, over pipes and on a pseudo-terminal, and in the states that reach
+// the rarer paths. After every run the program's promises are checked, and
+// every run that breaks one is named.
+//
+// The promises:
+//   1. The folder holds only pay1.txt after any fault or signal, unless
+//      removing the temporary file itself failed, and then standard error
+//      names it.
+//   2. pay1.txt is the old file or a whole new one, byte for byte: the one
+//      the last reported save wrote, or, when the run ended early, a later
+//      one whose save was under way.
+//   3. A save that did not happen is reported ("could not be saved" with its
+//      reason), and a program that cannot go on says why on standard error
+//      and ends with a nonzero status; status 0 only after the farewell.
+//   4. EINTR and EAGAIN are invisible: the same bytes on the screen, the
+//      same file, status 0, nothing on standard error. So is a signal whose
+//      default is to be ignored or to stop (the run is continued), SIGXFSZ,
+//      and any signal that was ignored when the program started.
+//   5. Any other signal ends the program by that very signal.
+//   6. On a terminal, the settings after the run equal those before it, and
+//      the passcode is never echoed.
+//
+// QUENMAR_SWEEP=full runs every case; otherwise a sample of them, chosen by
+// QUENMAR_SWEEP_SEED (default 1), so that every build checks some.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/session.h"
+#include "tests/spawn.h"
+
+namespace {
+
+const std::string kRight = "2468";  // the passcode setting
+const std::string kWrong = "1357";  // typed first, before the right one
+
+// The session: two records, compute, listing, save; a wrong passcode, then
+// the right one and new rates; compute and save again; exit.
+const std::vector<std::string> kLines = {
+    "1",    "2",     "1",   "1",  "1001", "Smith", "Ann",  "10",   "45",   "40", "1002",
+    "Jones", "Bob",  "12.5", "42", "38",   "2",     "3",    "7",    "6",    kWrong, "6",
+    kRight, "0.07",  "0.05", "0.03", "0.02", "2",     "7",    "10",   "5"};
+
+// The two pay files the session writes, byte for byte.
+const std::string kFilehead =
+    "\r\n\r\n"
+    "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t"
+    "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t";
+const std::string kFirstsave = kFilehead +
+                               "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
+                               "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t81\t50.625\t30.375\t20.25\t182.25\t830.25";
+const std::string kSecondsave = kFilehead +
+                                "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t61.25\t43.75\t26.25\t17.5\t148.75\t726.25"
+                                "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t70.875\t50.625\t30.375\t20.25\t172.125\t840.375";
+const std::string kOldfile = "old pay data\r\n";
+const std::string kSaved = "\nData saved successfully.\n";
+const std::string kNotsaved = "\nData could not be saved: ";
+const std::string kFarewell = "\n\n\n\nThank you for using Quenmar 1.1 by\nTalvorix";
+
+enum Transport { overpipes, onterminal };
+
+// The states that reach the rarer paths.
+enum State {
+  plain,         // no old pay file
+  foreignowner,  // an old pay1.txt of another user and group (fchown)
+  failingsave,   // pay1.txt is a folder: the rename fails (unlink)
+  appendonly,    // the folder has the append-only attribute: unlink fails too (chmod)
+  nonblocking,   // standard input is non-blocking and empty at first (poll)
+  allignored,    // every catchable signal ignored when the program starts
+};
+const char* const kStatenames[] = {"plain", "foreignowner", "failingsave", "appendonly", "nonblocking", "allignored"};
+
+// Every catchable signal.
+std::vector<int> catchablesignals() {
+  std::vector<int> all = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                          SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS,  SIGTSTP,
+                          SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGCHLD, SIGURG};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) all.push_back(number);
+  return all;
+}
+
+// Whether a signal, at its default action, leaves the program running.
+bool leavesrunning(int number) {
+  return number == SIGTSTP || number == SIGTTIN || number == SIGTTOU || number == SIGCONT || number == SIGWINCH ||
+         number == SIGCHLD || number == SIGURG || number == SIGXFSZ;  // SIGXFSZ: the program ignores it
+}
+
+// The errors each wrapped call can really return. The signal calls and the
+// clock's reads cannot fail with valid arguments: they get signals only.
+const std::map<std::string, std::vector<int>> kErrors = {
+    {"read", {EIO, EINTR, EAGAIN}},
+    {"write", {EIO, ENOSPC, EDQUOT, EFBIG, EPIPE, EINTR, EAGAIN}},
+    {"poll", {EINTR, ENOMEM}},
+    {"open", {EACCES, EMFILE, EIO, EINTR}},
+    {"close", {EIO, EDQUOT, EINTR}},
+    {"fsync", {EIO, ENOSPC, EDQUOT, EINVAL, EINTR}},
+    {"mkstemp", {EACCES, ENOSPC, EDQUOT, EROFS, EMFILE, EINTR}},
+    {"rename", {EACCES, EPERM, EBUSY, ENOSPC, EDQUOT, EROFS, EIO}},
+    {"unlink", {EPERM, EACCES, EBUSY, EIO}},
+    {"chmod", {EPERM, EIO}},
+    {"fchmod", {EPERM, EROFS, EIO}},
+    {"fchown", {EPERM, EIO}},
+    {"stat", {EACCES, EIO, ELOOP, ENOMEM}},
+    {"lstat", {EACCES, EIO, ELOOP, ENOMEM}},
+    {"faccessat", {EACCES, EROFS, EIO}},
+    {"tcgetattr", {EIO, EBADF}},
+    {"tcsetattr", {EIO, EINTR, EINVAL}},
+    {"tcgetpgrp", {EIO, ENOTTY}},
+    {"isatty", {EIO}},
+    {"clock_nanosleep", {EINTR}},
+    {"sigaction", {}},
+    {"sigprocmask", {}},
+    {"raise", {}},
+};
+
+struct Fault {
+  std::string name;  // the wrapped call; empty for none
+  long n = 0;        // its call, from 1
+  int error = 0;     // fail it with this errno, or
+  int signal = 0;    // raise this signal just before it
+};
+
+std::string describe(Transport transport, State state, const Fault& fault) {
+  std::string text = std::string(transport == overpipes ? "pipes" : "terminal") + "/" + kStatenames[state];
+  if (fault.name.empty()) return text + " without a fault";
+  text += " " + fault.name + " call " + std::to_string(fault.n) + ": ";
+  if (fault.error != 0) return text + "fails with " + strerrorname_np(fault.error);
+  const char* abbreviation = sigabbrev_np(fault.signal);
+  return text + "after signal " + (abbreviation != nullptr ? abbreviation : std::to_string(fault.signal));
+}
+
+// One run and what it left.
+struct Result {
+  Outcome ended;
+  std::string screen;            // standard output (on a terminal: the whole screen)
+  std::set<std::string> names;   // the folder's entries
+  std::string payfile;           // pay1.txt, "<missing>", or "<folder>"
+  bool ttysame = true;           // the terminal's settings after equal those before
+  std::map<std::string, long> counts;  // calls by name, in a counting run
+  bool struck = false;           // the fault struck: its call was made
+};
+
+void setappendonly(const std::string& folder, bool on) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  close(fd);
+}
+
+bool sametty(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Whether the process waits in poll now, or has waited a second for it:
+// then a non-blocking standard input surely finds nothing at first.
+bool inpoll(pid_t pid) {
+  static thread_local double since = 0;
+  static thread_local pid_t of = 0;
+  if (of != pid) {
+    of = pid;
+    since = secondsnow();
+  }
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  call >> number;
+  return number == SYS_poll || number == SYS_ppoll || secondsnow() - since > 1;
+}
+
+// Runs the session once in a fresh folder.
+Result runsweep(Transport transport, State state, const Fault& fault, bool counting = false) {
+  std::string folder = makefolder();
+  if (state == foreignowner) {
+    std::ofstream(folder + "/pay1.txt") << kOldfile;
+    if (chown((folder + "/pay1.txt").c_str(), 65534, 65534) != 0 || chmod((folder + "/pay1.txt").c_str(), 0640) != 0)
+      std::abort();
+  }
+  if (state == failingsave) std::filesystem::create_directory(folder + "/pay1.txt");
+  if (state == appendonly) setappendonly(folder, true);
+
+  std::vector<std::string> settings = faults({"QUENMAR_PASSCODE=" + kRight});
+  // The wrong passcode's wait is skipped, except in runs aimed at the wait.
+  if (fault.name != "clock_nanosleep") settings.push_back("FAULT_NOWAIT=1");
+  if (fault.error != 0)
+    settings.push_back("FAULT_FAIL=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
+  if (fault.signal != 0)
+    settings.push_back("FAULT_RAISE=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.signal));
+  std::string countpath = folder + ".count", struckpath = folder + ".struck";
+  if (counting) settings.push_back("FAULT_COUNT=" + countpath);
+  if (!fault.name.empty()) settings.push_back("FAULT_STRUCK=" + struckpath);
+  Command command;
+  command.argv = {QUENMAR_BINARY};
+  command.env = plainenv(settings);
+  command.folder = folder;
+  if (state == allignored)
+    for (int number : catchablesignals()) command.ignored.push_back(number);
+
+  Result result;
+  int err[2], in[2] = {-1, -1}, out[2] = {-1, -1}, master = -1, slave = -1;
+  if (pipe2(err, O_CLOEXEC) != 0) std::abort();
+  termios before{};
+  pid_t pid;
+  if (transport == onterminal) {
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    tcgetattr(master, &before);
+    command.terminal = name;
+    command.nonblockinginput = state == nonblocking;
+    pid = startprocess(command, -1, -1, err[1]);
+  } else {
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
+    if (state == nonblocking) fcntl(in[0], F_SETFL, O_NONBLOCK);
+    pid = startprocess(command, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+  }
+  close(err[1]);
+
+  // Feed the answers: over pipes all at once (when non-blocking, only once
+  // the first prompt shows, so that the first read finds nothing); on the
+  // terminal a line at a time, each once a prompt shows, and then the end of
+  // input (Ctrl-D) at every further prompt.
+  // At the passcode prompt the terminal must not echo. When it does, the
+  // program is on its way out, or could not turn echo off and goes on with
+  // the menu: wait a second for either before typing.
+  double echoseen = 0;
+  auto echoingpasscode = [&](int fd) {
+    termios now{};
+    if (!result.screen.ends_with("passcode: ") || tcgetattr(fd, &now) != 0 || !(now.c_lflag & ECHO)) return false;
+    if (echoseen == 0) echoseen = secondsnow();
+    return secondsnow() - echoseen < 1;
+  };
+  int screenfd = transport == onterminal ? master : out[0];
+  int writefd = transport == onterminal ? master : in[1];
+  if (transport == overpipes) fcntl(in[1], F_SETFL, O_NONBLOCK);
+  std::string allinput;
+  for (const std::string& line : kLines) allinput += line + "\n";
+  size_t sent = 0, next = 0, typedat = 0;
+  bool inputdone = false, ended = false, screenopen = true, erropen = true;
+  int status = 0;
+  double deadline = secondsnow() + (fault.name == "clock_nanosleep" ? 20 : 10);
+  int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  while (!ended || screenopen || erropen) {
+    if (!ended) {
+      pid_t got = waitpid(pid, &status, WNOHANG | WUNTRACED);
+      if (got == pid && WIFSTOPPED(status)) {
+        ++result.ended.stops;
+        kill(pid, SIGCONT);
+        continue;
+      }
+      if (got == pid) ended = true;
+    }
+    if (ended && slave >= 0) {
+      close(slave);  // the terminal's last end closes: reads then say EIO
+      slave = -1;
+    }
+    if (secondsnow() > deadline) {
+      if (!ended) {
+        result.ended.timedout = true;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ended = true;
+      }
+      break;
+    }
+    // Input to give?
+    if (!inputdone && !ended) {
+      if (transport == overpipes) {
+        if (state != nonblocking || (result.screen.find("exit: ") != std::string::npos && inpoll(pid))) {
+          ssize_t n = write(writefd, allinput.data() + sent, allinput.size() - sent);
+          if (n > 0) sent += size_t(n);
+          if (sent == allinput.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            close(in[1]);
+            in[1] = -1;
+            inputdone = true;
+          }
+        }
+      } else if (result.screen.size() > typedat && result.screen.ends_with(": ") && !echoingpasscode(master)) {
+        std::string keys = next < kLines.size() ? kLines[next] + "\r" : "\x04";
+        ++next;
+        typedat = result.screen.size();
+        if (write(writefd, keys.data(), keys.size()) < 0) inputdone = true;
+      }
+    }
+    std::vector<pollfd> fds;
+    if (screenopen) fds.push_back({screenfd, POLLIN, 0});
+    if (erropen) fds.push_back({err[0], POLLIN, 0});
+    if (!ended) fds.push_back({pidfd, POLLIN, 0});
+    poll(fds.data(), nfds_t(fds.size()), 20);
+    for (const pollfd& fd : fds) {
+      if (fd.fd == pidfd || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[65536];
+      ssize_t n = read(fd.fd, buffer, sizeof buffer);
+      std::string& into = fd.fd == err[0] ? result.ended.err : result.screen;
+      if (n > 0) {
+        into.append(buffer, size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        (fd.fd == err[0] ? erropen : screenopen) = false;
+      }
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  if (WIFSIGNALED(status)) {
+    result.ended.signal = WTERMSIG(status);
+    result.ended.status = 128 + result.ended.signal;
+  } else {
+    result.ended.status = WEXITSTATUS(status);
+  }
+  if (transport == onterminal) {
+    termios after{};
+    tcgetattr(master, &after);
+    result.ttysame = sametty(before, after);
+    close(master);
+    if (slave >= 0) close(slave);
+  } else {
+    close(out[0]);
+    if (in[1] >= 0) close(in[1]);
+  }
+  close(err[0]);
+
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    result.names.insert(entry.path().filename().string());
+  std::error_code ignored;
+  result.payfile = std::filesystem::is_directory(folder + "/pay1.txt", ignored) ? "<folder>"
+                                                                              : readfile(folder + "/pay1.txt");
+  if (counting) {
+    std::ifstream lines(countpath);
+    for (std::string name; std::getline(lines, name);) ++result.counts[name];
+    std::filesystem::remove(countpath, ignored);
+  }
+  result.struck = std::filesystem::exists(struckpath, ignored);
+  std::filesystem::remove(struckpath, ignored);
+  if (state == appendonly) setappendonly(folder, false);
+  removefolder(folder);
+  return result;
+}
+
+// How often a text occurs.
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The screen without what the terminal does to it: CR LF as LF.
+std::string plainscreen(const std::string& screen) {
+  std::string plain;
+  for (size_t n = 0; n < screen.size(); ++n)
+    if (!(screen[n] == '\r' && n + 1 < screen.size() && screen[n + 1] == '\n')) plain += screen[n];
+  return plain;
+}
+
+// Standard error with the random part of each temporary file's name as
+// mkstemp's pattern.
+std::string anonymous(std::string text) {
+  const std::string name = "pay1.txt.";
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+    if (text.size() >= at + name.size() + 6) text.replace(at + name.size(), 6, "XXXXXX");
+  return text;
+}
+
+// The promises that a run broke, checked against the run without a fault.
+std::vector<std::string> broken(Transport transport, State state, const Fault& fault, const Result& r,
+                                const Result& base) {
+  std::vector<std::string> problems;
+  const std::string screen = plainscreen(r.screen);
+  // 1. Nothing but pay1.txt, unless standard error names what stayed.
+  // (Where the failing write was standard error's own, nothing can name it.)
+  bool errorfailed = fault.name == "write" && fault.error != EINTR && fault.error != EAGAIN;
+  for (const std::string& name : r.names)
+    if (name != "pay1.txt" && r.ended.err.find("quenmar: " + name + " left behind: ") == std::string::npos &&
+        !errorfailed)
+      problems.push_back("left " + name + " unnamed");
+  // 2. The old file, or the one a save under way or last reported wrote.
+  std::string old = state == foreignowner ? kOldfile : state == failingsave ? "<folder>" : "<missing>";
+  size_t reported = 0;  // saves reported as done or not, in order
+  int lastsaved = 0;    // 0: none yet; 1, 2: that save
+  for (size_t at = 0;; ++reported) {
+    size_t done = screen.find(kSaved, at), refused = screen.find(kNotsaved, at);
+    if (done == std::string::npos && refused == std::string::npos) break;
+    if (done < refused) lastsaved = int(reported) + 1;
+    at = std::min(done, refused) + 1;
+  }
+  // (A save writes the second content only when the rates were changed
+  // before it, which a fault may have prevented: either whole one will do.)
+  bool normalend = r.ended.signal == 0 && r.ended.status == 0;
+  bool fileok = lastsaved == 0 ? r.payfile == old : r.payfile == kFirstsave || r.payfile == kSecondsave;
+  if (!normalend) fileok = fileok || r.payfile == kFirstsave || r.payfile == kSecondsave;
+  if (!fileok) problems.push_back("pay1.txt is neither the old file nor a whole saved one");
+  // 3. Reported failures have a reason; status 0 only after the farewell;
+  // a nonzero status says why.
+  for (size_t at = screen.find(kNotsaved); at != std::string::npos; at = screen.find(kNotsaved, at + 1))
+    if (screen.size() <= at + kNotsaved.size() || screen[at + kNotsaved.size()] == '\n')
+      problems.push_back("a failed save without its reason");
+  if (r.ended.timedout) problems.push_back("did not end within its time");
+  if (normalend && !screen.ends_with(kFarewell)) problems.push_back("status 0 without the farewell");
+  if (r.ended.signal == 0 && r.ended.status != 0 && r.ended.err.empty())
+    problems.push_back("status " + std::to_string(r.ended.status) + " in silence");
+  // 4. and 5. What the fault must and must not change.
+  // (A SIGXFSZ before the program's first call cannot find it ignored yet.)
+  bool early = fault.signal == SIGXFSZ && fault.name == "sigaction" && fault.n == 1 && state != allignored;
+  bool invisible = !r.struck || fault.error == EINTR || fault.error == EAGAIN ||
+                   (fault.signal != 0 && !early && (leavesrunning(fault.signal) || state == allignored));
+  if (invisible) {
+    if (!normalend) problems.push_back("ended with status " + std::to_string(r.ended.status));
+    if (screen != plainscreen(base.screen)) problems.push_back("the screen differs from the run without a fault");
+    if (r.payfile != base.payfile) problems.push_back("pay1.txt differs from the run without a fault");
+    if (anonymous(r.ended.err) != anonymous(base.ended.err))
+      problems.push_back("standard error differs: " + r.ended.err);
+  }
+  if (fault.signal != 0 && !invisible && r.ended.signal != fault.signal && !r.ended.timedout)
+    problems.push_back("not ended by its signal (status " + std::to_string(r.ended.status) + ")");
+  // 6. The terminal as it was; the passcode never on the screen.
+  if (transport == onterminal) {
+    if (!r.ttysame && r.ended.err.find("quenmar: cannot put the terminal back: ") == std::string::npos)
+      problems.push_back("the terminal's settings changed");
+    // (When a signal ends the program at the prompt, what is typed after
+    // its terminal was put back is the terminal's, shown as it must be.)
+    for (const std::string& code : {kRight, kWrong}) {
+      size_t at = screen.find("passcode: " + code);
+      if (at == std::string::npos) continue;
+      std::string after = screen.substr(at + 10 + code.size());
+      if (r.ended.signal == 0 || !(after.empty() || after == "\n")) problems.push_back("passcode " + code + " echoed");
+    }
+  }
+  return problems;
+}
+
+bool fullsweep() {
+  const char* value = std::getenv("QUENMAR_SWEEP");
+  return value != nullptr && std::strcmp(value, "full") == 0;
+}
+
+class Sweep : public testing::TestWithParam<std::tuple<Transport, State>> {};
+
+TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
+  const auto [transport, state] = GetParam();
+  if (state == foreignowner && geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  if (state == appendonly) {
+    std::string probe = makefolder();
+    setappendonly(probe, true);
+    int fd = open(probe.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool works = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    if (fd >= 0) close(fd);
+    setappendonly(probe, false);
+    removefolder(probe);
+    if (!works) GTEST_SKIP() << "this file system or user cannot set the append-only attribute";
+  }
+  // No core file may land in the folder when a signal dumps one.
+  rlimit nocore = {0, 0};
+  setrlimit(RLIMIT_CORE, &nocore);
+
+  const Result base = runsweep(transport, state, {}, true);
+  ASSERT_FALSE(base.ended.timedout) << base.screen;
+  ASSERT_EQ(base.ended.status, 0) << base.ended.err;
+  const std::string basescreen = plainscreen(base.screen);
+  if (state == failingsave || state == appendonly) {
+    EXPECT_EQ(occurrences(basescreen, kNotsaved), 2u) << basescreen;
+  } else {
+    EXPECT_EQ(occurrences(basescreen, kSaved), 2u) << basescreen;
+    EXPECT_EQ(base.payfile, kSecondsave);
+    EXPECT_EQ(base.ended.err, "");
+  }
+  EXPECT_TRUE(broken(transport, state, {}, base, base).empty());
+
+  // The cases: every N of every name, each error, each signal; a sample of
+  // them unless the whole sweep is asked for.
+  std::vector<Fault> cases;
+  const std::vector<int> signals = catchablesignals();
+  for (const auto& [name, errors] : kErrors) {
+    auto found = base.counts.find(name);
+    long calls = found == base.counts.end() ? 0 : found->second;
+    for (long n = 1; n <= calls; ++n) {
+      for (int error : errors) cases.push_back({name, n, error, 0});
+      for (int number : signals) cases.push_back({name, n, 0, number});
+    }
+  }
+  // QUENMAR_SWEEP_CASE=TEXT runs only the cases whose description holds TEXT.
+  if (const char* only = std::getenv("QUENMAR_SWEEP_CASE"); only != nullptr)
+    std::erase_if(cases, [&](const Fault& fault) {
+      return describe(transport, state, fault).find(only) == std::string::npos;
+    });
+  else if (!fullsweep()) {
+    const char* seed = std::getenv("QUENMAR_SWEEP_SEED");
+    std::mt19937 random(seed != nullptr ? unsigned(std::atoi(seed)) : 1u);
+    std::shuffle(cases.begin(), cases.end(), random);
+    cases.resize(std::min(cases.size(), size_t(150)));
+  }
+
+  std::mutex lock;
+  std::vector<std::string> failures;
+  std::atomic<size_t> nextcase{0};
+  auto worker = [&] {
+    for (size_t at; (at = nextcase++) < cases.size();) {
+      const Fault& fault = cases[at];
+      Result r = runsweep(transport, state, fault);
+      std::vector<std::string> problems = broken(transport, state, fault, r, base);
+      if (problems.empty()) continue;
+      std::string line = describe(transport, state, fault) + ":";
+      for (const std::string& problem : problems) line += " " + problem + ";";
+      if (std::getenv("QUENMAR_SWEEP_CASE") != nullptr)
+        line += "\n--- status " + std::to_string(r.ended.status) + ", standard error:\n" + r.ended.err +
+                "\n--- the screen's end:\n" + r.screen.substr(r.screen.size() > 300 ? r.screen.size() - 300 : 0);
+      std::lock_guard<std::mutex> guard(lock);
+      failures.push_back(line);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int n = 0; n < 4; ++n) workers.emplace_back(worker);
+  for (std::thread& thread : workers) thread.join();
+  std::sort(failures.begin(), failures.end());
+  std::string all;
+  for (const std::string& line : failures) all += line + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases.size() << " runs broke a promise:\n" << all;
+  std::cout << cases.size() << " runs\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(, Sweep,
+                         testing::Combine(testing::Values(overpipes, onterminal),
+                                          testing::Values(plain, foreignowner, failingsave, appendonly, nonblocking,
+                                                          allignored)),
+                         [](const testing::TestParamInfo<Sweep::ParamType>& param) {
+                           return std::string(std::get<0>(param.param) == overpipes ? "Pipes" : "Terminal") + "_" +
+                                  kStatenames[std::get<1>(param.param)];
+                         });
+
+// Every call that the program imports and that can fail or block for its
+// input, its output, the save or the terminal is wrapped by the fault
+// library, so that no new call slips past the sweep; the rest cannot fail
+// with valid arguments, or are the runtime's own.
+TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
+  auto symbols = [](const std::vector<std::string>& argv) {
+    Command command;
+    command.argv = argv;
+    command.env = plainenv();
+    Outcome o = runprocess(command);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::set<std::string> names;
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::string name = line.substr(line.find_last_of(' ') + 1);
+      names.insert(name.substr(0, name.find('@')));
+    }
+    return names;
+  };
+  std::set<std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
+  std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
+  const std::set<std::string> cannotfail = {
+      "_exit", "exit", "abort", "getenv", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
+      "memcpy", "memmove", "memset", "strlen", "strcmp", "strerror", "strtod", "snprintf", "sigemptyset",
+      "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
+      "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",
+      "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable", "__stack_chk_fail", "__snprintf_chk",
+      "__memcpy_chk", "__memmove_chk", "__memset_chk", "__cxa_atexit", "__cxa_begin_catch", "__cxa_end_catch",
+      "__gxx_personality_v0", "_Unwind_Resume", "__cxa_pure_virtual", "__dso_handle"};
+  for (const std::string& name : imported) {
+    bool runtime = name.starts_with("__asan") || name.starts_with("__ubsan") || name.starts_with("__sanitizer") ||
+                   name.starts_with("__lsan") || name.starts_with("_Z");  // the C++ library's own functions
+    if (runtime || cannotfail.count(name) != 0) continue;
+    EXPECT_EQ(wrapped.count(name), 1u) << name << " is imported by the program but not wrapped by the fault library";
+  }
+}
+
+}  // namespace
