@@ -1,20 +1,27 @@
-// Starts a program with some signals ignored, as a parent such as nohup
-// leaves them: launch NUMBERS PROGRAM [ARGUMENT...], NUMBERS a comma-separated
-// list of signal numbers. An ignored signal stays ignored through exec; the
-// tests start programs this way rather than change their own signals.
+// Starts a program as a parent such as nohup or a shell with ulimit leaves
+// it: launch NUMBERS LIMIT PROGRAM [ARGUMENT...]. NUMBERS is a comma-separated
+// list of signal numbers to ignore (or "-"), LIMIT the file-size limit in
+// bytes (or "-" for none). Both are inherited through exec; the tests start
+// programs this way rather than change their own signals and limits.
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 125;
-  for (char* at = argv[1]; *at != '\0';) {
+  if (argc < 4) return 125;
+  if (strcmp(argv[2], "-") != 0) {
+    struct rlimit limit = {(rlim_t)atoll(argv[2]), (rlim_t)atoll(argv[2])};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
+  }
+  for (char* at = argv[1]; strcmp(argv[1], "-") != 0 && *at != '\0';) {
     char* end;
     long number = strtol(at, &end, 10);
     if (end == at) return 125;
     signal((int)number, SIG_IGN);
     at = *end == ',' ? end + 1 : end;
   }
-  execv(argv[2], argv + 2);
+  execv(argv[3], argv + 3);
   return 127;
 }

@@ -315,7 +315,7 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
 // (the preloaded fault sends it then) still finishes: the file in place is
 // whole and no temporary file is left; then the signal ends the program.
 TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU, SIGRTMIN}) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     oldpayfile("old");
@@ -326,6 +326,58 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     EXPECT_TRUE(payfile().ends_with("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"))
         << number;
   }
+}
+
+// A file-size limit (ulimit -f 0) reaches the program as EFBIG: a save
+// fails with its reason and the session goes on; a standard output
+// redirected to a file ends the run with the reason and status 1.
+TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
+  oldpayfile("old");
+  Command save = program("1 0 7 10 5\n");
+  save.filesizelimit = 0;
+  Outcome r = runprocess(save);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kStart + kCount + kMenu + "\nData could not be saved: File too large\n" + kMenu + kExit + kFarewell);
+  EXPECT_EQ(payfile(), "old");
+  EXPECT_EQ(names(), "pay1.txt ");
+
+  Command redirected = program("5\n");
+  redirected.filesizelimit = 0;
+  redirected.stdoutfd = open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  r = runprocess(redirected);
+  close(redirected.stdoutfd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quenmar: cannot write standard output: File too large\n");
+}
+
+// A standard output left non-blocking that fills up is waited for: all of
+// the output arrives, and the session ends as it would.
+TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
+  std::string input = "1 100";
+  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: more than a pipe holds
+  input += " 10 5\n";
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  fcntl(out[1], F_SETFL, O_NONBLOCK);
+  Command c = program(input);
+  c.stdoutfd = out[1];
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+  close(in[1]);
+  pid_t pid = startprocess(c, in[0], out[1], -1);
+  close(in[0]);
+  close(out[1]);
+  usleep(300000);  // the pipe fills, and the program waits
+  std::string shown;
+  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
+  close(out[0]);
+  EXPECT_EQ(r.status, 0);
+  std::string listing = kListhead;
+  for (int n = 0; n < 100; ++n) listing += "\nNo data for employee";
+  std::string expected = kStart + kCount + kMenu;
+  for (int n = 0; n < 20; ++n) expected += listing + kMenu;
+  EXPECT_EQ(shown, expected + kExit + kFarewell);
 }
 
 TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {

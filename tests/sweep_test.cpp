@@ -25,6 +25,9 @@
 //
 // QUENMAR_SWEEP=full runs every case; otherwise a sample of them, chosen by
 // QUENMAR_SWEEP_SEED (default 1), so that every build checks some.
+// QUENMAR_SWEEP_CASE=TEXT runs only the cases whose description holds TEXT,
+// and shows the end of each failing run; QUENMAR_SWEEP_PROGRAM=PATH sweeps
+// another build of the program (an older one, to see what it breaks).
 
 #include <gtest/gtest.h>
 
@@ -187,19 +190,15 @@ bool sametty(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Whether the process waits in poll now, or has waited a second for it:
-// then a non-blocking standard input surely finds nothing at first.
-bool inpoll(pid_t pid) {
-  static thread_local double since = 0;
-  static thread_local pid_t of = 0;
-  if (of != pid) {
-    of = pid;
-    since = secondsnow();
-  }
+// Whether the process waits for input now, in read or in poll: then what is
+// given next finds the program waiting for it, past any signal handler that
+// ran before the read. (A program that never comes to wait meets its
+// deadline.)
+bool waitsforinput(pid_t pid, bool pollonly) {
   std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
-  call >> number;
-  return number == SYS_poll || number == SYS_ppoll || secondsnow() - since > 1;
+  if (!(call >> number)) return false;  // "running", or gone
+  return number == SYS_poll || number == SYS_ppoll || (!pollonly && number == SYS_read);
 }
 
 // Runs the session once in a fresh folder.
@@ -224,7 +223,8 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   if (counting) settings.push_back("FAULT_COUNT=" + countpath);
   if (!fault.name.empty()) settings.push_back("FAULT_STRUCK=" + struckpath);
   Command command;
-  command.argv = {QUENMAR_BINARY};
+  const char* other = std::getenv("QUENMAR_SWEEP_PROGRAM");
+  command.argv = {other != nullptr ? other : QUENMAR_BINARY};
   command.env = plainenv(settings);
   command.folder = folder;
   if (state == allignored)
@@ -254,19 +254,9 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   close(err[1]);
 
   // Feed the answers: over pipes all at once (when non-blocking, only once
-  // the first prompt shows, so that the first read finds nothing); on the
-  // terminal a line at a time, each once a prompt shows, and then the end of
-  // input (Ctrl-D) at every further prompt.
-  // At the passcode prompt the terminal must not echo. When it does, the
-  // program is on its way out, or could not turn echo off and goes on with
-  // the menu: wait a second for either before typing.
-  double echoseen = 0;
-  auto echoingpasscode = [&](int fd) {
-    termios now{};
-    if (!result.screen.ends_with("passcode: ") || tcgetattr(fd, &now) != 0 || !(now.c_lflag & ECHO)) return false;
-    if (echoseen == 0) echoseen = secondsnow();
-    return secondsnow() - echoseen < 1;
-  };
+  // the program waits in poll, so that the first read finds nothing); on the
+  // terminal a line at a time, each once a prompt shows and the program waits
+  // for it, and then the end of input (Ctrl-D) at every further prompt.
   int screenfd = transport == onterminal ? master : out[0];
   int writefd = transport == onterminal ? master : in[1];
   if (transport == overpipes) fcntl(in[1], F_SETFL, O_NONBLOCK);
@@ -303,7 +293,8 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
     // Input to give?
     if (!inputdone && !ended) {
       if (transport == overpipes) {
-        if (state != nonblocking || (result.screen.find("exit: ") != std::string::npos && inpoll(pid))) {
+        if (state != nonblocking ||
+            (result.screen.find("exit: ") != std::string::npos && waitsforinput(pid, true))) {
           ssize_t n = write(writefd, allinput.data() + sent, allinput.size() - sent);
           if (n > 0) sent += size_t(n);
           if (sent == allinput.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -312,7 +303,7 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
             inputdone = true;
           }
         }
-      } else if (result.screen.size() > typedat && result.screen.ends_with(": ") && !echoingpasscode(master)) {
+      } else if (result.screen.size() > typedat && result.screen.ends_with(": ") && waitsforinput(pid, false)) {
         std::string keys = next < kLines.size() ? kLines[next] + "\r" : "\x04";
         ++next;
         typedat = result.screen.size();
@@ -451,14 +442,8 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   if (transport == onterminal) {
     if (!r.ttysame && r.ended.err.find("quenmar: cannot put the terminal back: ") == std::string::npos)
       problems.push_back("the terminal's settings changed");
-    // (When a signal ends the program at the prompt, what is typed after
-    // its terminal was put back is the terminal's, shown as it must be.)
-    for (const std::string& code : {kRight, kWrong}) {
-      size_t at = screen.find("passcode: " + code);
-      if (at == std::string::npos) continue;
-      std::string after = screen.substr(at + 10 + code.size());
-      if (r.ended.signal == 0 || !(after.empty() || after == "\n")) problems.push_back("passcode " + code + " echoed");
-    }
+    for (const std::string& code : {kRight, kWrong})
+      if (screen.find("passcode: " + code) != std::string::npos) problems.push_back("passcode " + code + " echoed");
   }
   return problems;
 }
@@ -513,7 +498,6 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
       for (int number : signals) cases.push_back({name, n, 0, number});
     }
   }
-  // QUENMAR_SWEEP_CASE=TEXT runs only the cases whose description holds TEXT.
   if (const char* only = std::getenv("QUENMAR_SWEEP_CASE"); only != nullptr)
     std::erase_if(cases, [&](const Fault& fault) {
       return describe(transport, state, fault).find(only) == std::string::npos;

@@ -350,6 +350,48 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
   EXPECT_TRUE(t.echoing());
 }
 
+// Ctrl-Z, then bg: in the background the program stops again at its read,
+// and the terminal stays as the job in the foreground has it; after fg echo
+// goes off once more, and the passcode is read unseen.
+TEST_F(OnTerminal, StopBackgroundAndForegroundAtThePasscode) {
+  Launch how;
+  how.jobshell = true;
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_FALSE(t.echoing());
+  t.press("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  t.type("bg");  // continued in the background, it stops at its next read
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+  EXPECT_TRUE(t.echoing()) << "the background job leaves the terminal alone";
+  t.type("fg");
+  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  t.type("0.07 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+  EXPECT_TRUE(t.echoing());
+}
+
+// A signal that ends the program by default, at the passcode prompt: the
+// program ends by it, with the terminal put back.
+TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
+  for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN}) {
+    Terminal t(folder, "4711");
+    ASSERT_TRUE(t.prompt("exit: "));
+    t.type("1 0 6");
+    ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+    ASSERT_FALSE(t.echoing());
+    t.sendsignal(number);
+    EXPECT_EQ(t.finish(), 128 + number) << number;
+    EXPECT_TRUE(t.echoing()) << number;
+  }
+}
+
 TEST_F(OnTerminal, ASignalIgnoredAtStartStaysIgnoredAfterThePasscode) {
   Launch how;
   how.ignorehup = true;
