@@ -7,7 +7,8 @@ Runs the dialogue benchmarks (Google Benchmark), then the whole program as a
 process on a generated long session, 20 rounds of: bulk entry of 100 records,
 compute, listing, numbered listing with one edit, save; then exit. Beside it
 runs the floor (bench/floor.c: the same input and output bytes, one write per
-answer line), alternating the two, and prints both medians and their ratio,
+answer line, and as many saves of the same pay file, each flushed to disk
+with its folder, as the program makes), alternating the two, and prints both medians and their ratio,
 and the program's peak memory against that of a C++ program that prints one
 line. It reports; it sets no exit status on the figures.
 """
@@ -59,11 +60,15 @@ def compare(program, floor, oneline, meter, folder, runs):
     with open(input_path, "rb") as stdin, open(captured, "wb") as stdout:
         subprocess.run([program], stdin=stdin, stdout=stdout, cwd=folder, check=True)
     size = os.path.getsize(captured)
+    payfile = os.path.join(folder, "captured-pay1.txt")
+    os.replace(os.path.join(folder, "pay1.txt"), payfile)
+    with open(captured, "rb") as shown:
+        saves = shown.read().count(b"Data saved successfully.")
 
     program_times, floor_times = [], []
     for _ in range(runs):
         program_times.append(timed([program], input_path, folder))
-        floor_times.append(timed([floor, captured, str(answers)], input_path, folder))
+        floor_times.append(timed([floor, captured, str(answers), payfile, str(saves)], input_path, folder))
     program_memory = [peak(meter, [program], input_path, folder) for _ in range(runs)]
     oneline_memory = [peak(meter, [oneline], input_path, folder) for _ in range(runs)]
 
@@ -95,8 +100,8 @@ def main():
     print("== Console dialogue ==", flush=True)
     subprocess.run([dialogue, "--benchmark_min_time=0.2"], check=True)
 
-    # Each of the 20 saves flushes pay1.txt and its folder to disk, which the
-    # floor does not do; in a folder in memory those flushes cost nothing.
+    # Each of the 20 saves flushes pay1.txt and its folder to disk, as the
+    # floor's do; in a folder in memory those flushes cost nothing.
     print("\n== Whole program, working folder on disk ==", flush=True)
     with tempfile.TemporaryDirectory() as folder:
         compare(program, floor, oneline, meter, folder, runs)

@@ -1,6 +1,11 @@
 # The Debian package: `cpack -G DEB` in a build folder makes
-# quenmar_VERSION-1_ARCH.deb with /usr/bin/quenmar, its manual page, and the
-# copyright and changelog files under /usr/share/doc/quenmar.
+# quenmar_VERSION-1_ARCH.deb with /usr/bin/quenmar, its manual pages, and the
+# README, copyright and changelog files under /usr/share/doc/quenmar.
+#
+# The package is reproducible: the same source gives the same bytes, in any
+# folder and at any time. Its timestamps are SOURCE_DATE_EPOCH, which, when
+# the caller does not set it, is the date of the top entry of
+# packaging/changelog, as Debian's own tools take it (packaging/config.cmake).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quenmar)
@@ -31,5 +36,19 @@ install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian-doc/changel
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};quenmar;Unspecified;/"
     "${CMAKE_BINARY_DIR};quenmar;debian;/")
+
+# The date of the changelog's top entry, in seconds since 1970.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog quenmar_trailer REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" quenmar_date "${quenmar_trailer}")
+execute_process(COMMAND date -d "${quenmar_date}" +%s OUTPUT_VARIABLE quenmar_changelog_epoch
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE quenmar_status)
+if(NOT quenmar_status EQUAL 0 OR NOT quenmar_changelog_epoch MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "packaging/changelog: no date in its top entry's trailer line")
+endif()
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/config.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
+# The packaged binary carries no .comment section: strip keeps it, and the
+# compiler's start-up objects bring one of their own. The build ID stays.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/strip-comment.cmake)
 
 include(CPack)

@@ -302,8 +302,8 @@ TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
     void (*make)();
     mode_t mode;
   } cases[] = {
-      {"a symlink to a folder", [] { symlink("/tmp", "pay1.txt"); }, 0644},
-      {"a symlink to /dev/null", [] { symlink("/dev/null", "pay1.txt"); }, 0644},
+      {"a symlink to a folder", [] { (void)!symlink("/tmp", "pay1.txt"); }, 0644},
+      {"a symlink to /dev/null", [] { (void)!symlink("/dev/null", "pay1.txt"); }, 0644},
       {"a setuid file",
        [] {
          std::fclose(std::fopen("pay1.txt", "w"));

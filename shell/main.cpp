@@ -1,9 +1,10 @@
 // Quenmar: bi-weekly payroll for the sales persons of a small firm.
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <csignal>
-
+#include <cstdlib>
 #include <cstring>
 
 #include "pay/pay.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The usage, in two parts around the pay file's name.
 const char stzUsagehead[] =
-    "Usage: quenmar [--help | --version]\n"
+    "Usage: quenmar [OPTION]\n"
     "Bi-weekly payroll for the sales persons of a small firm: enter up to 100 sales\n"
     "persons with their hourly rates and hours, compute overtime, gross pay, taxes\n"
     "and net pay, list the records and save them to the pay file ";
@@ -35,14 +36,43 @@ const char stzUsagetail[] =
     "\n"
     "Full documentation: man quenmar\n";
 
-// Refuses an argument the program does not know, as GNU tools do.
-[[noreturn]] void refuseargument(const char* stzArgument) {
-  const char stzHead[] = "quenmar: unrecognized argument '";
-  const char stzTail[] = "'\nTry 'quenmar --help' for more information.\n";
-  (void)!write(2, stzHead, sizeof stzHead - 1);
-  (void)!write(2, stzArgument, std::strlen(stzArgument));
-  (void)!write(2, stzTail, sizeof stzTail - 1);
+// Refuses the command line, in getopt_long's words but always after
+// "quenmar:", whatever path started the program: "quenmar: WHAT 'ARG'
+// TAIL", then the pointer to --help, and status 2.
+[[noreturn]] void refuseargument(const char* stzWhat, const char* stzArgument, const char* stzTail) {
+  const char* aryParts[] = {"quenmar: ", stzWhat, " '", stzArgument, "'", stzTail,
+                            "\nTry 'quenmar --help' for more information.\n"};
+  for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
   _exit(2);
+}
+
+// The options, by the GNU rules: found wherever they stand, acted on when
+// read (--help and --version end the program at once), unambiguous
+// abbreviations taken, "--" ends them; the program takes no operands.
+void readarguments(int argc, char** argv) {
+  // Values beyond any letter, so that a refused "-h" never reads as --help.
+  enum { numHelp = 256, numVersion };
+  const option aryOptions[] = {{"help", no_argument, nullptr, numHelp}, {"version", no_argument, nullptr, numVersion}, {}};
+  opterr = 0;  // the messages are the program's own
+  for (int numOption; (numOption = getopt_long(argc, argv, "", aryOptions, nullptr)) != -1;) {
+    if (numOption == numHelp) {
+      writetext(stzUsagehead);
+      writetext(stzPayfile);
+      writetext(stzUsagetail);
+    } else if (numOption == numVersion) {
+      writetext("quenmar " QUENMAR_VERSION "\n");
+    } else if (optopt == numHelp || optopt == numVersion) {
+      refuseargument("option", optopt == numHelp ? "--help" : "--version", " doesn't allow an argument");
+    } else if (optopt == 0) {
+      refuseargument("unrecognized option", argv[optind - 1], "");
+    } else {
+      const char stzLetter[] = {char(optopt), '\0'};
+      refuseargument("invalid option --", stzLetter, "");
+    }
+    flushoutput();
+    std::exit(0);
+  }
+  if (optind < argc) refuseargument("extra operand", argv[optind], "");
 }
 
 // A file-size limit reaches the program as EFBIG on the write that passes
@@ -59,16 +89,7 @@ void ignorefilesizelimit() {
 
 int main(int argc, char** argv) {
   ignorefilesizelimit();
-  for (int numArg = 1; numArg < argc; ++numArg) {
-    if (std::strcmp(argv[numArg], "--help") == 0) {
-      writetext(stzUsagehead);
-      writetext(stzPayfile);
-      writetext(stzUsagetail);
-    } else if (std::strcmp(argv[numArg], "--version") == 0) writetext("quenmar " QUENMAR_VERSION "\n");
-    else refuseargument(argv[numArg]);
-    flushoutput();
-    return 0;
-  }
+  readarguments(argc, argv);
   atendofinput(trailermessage);
   loadpasscode();
   splashpage();

@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
-# The command line: --help and --version answer on standard output with
-# status 0; anything else is refused on standard error with status 2.
+# The command line, by the GNU rules: options wherever they stand, acted on
+# when read, unambiguous abbreviations, "--" ends them, no operands. --help
+# and --version answer on standard output with status 0; anything else is
+# refused on standard error with status 2 and nothing on standard output.
 set -uo pipefail
 program=$1 version=$2
+unset POSIXLY_CORRECT  # it would turn the permuting off
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# check ARGUMENT STATUS STDOUT STDERR: runs the program with the one argument
-# (and no input) and compares the three.
+# check STATUS STDOUT STDERR ARGUMENT...: runs the program with the
+# arguments (and no input, within 10 seconds) and compares the three.
 check() {
-  "$program" "$1" </dev/null >"$work/out" 2>"$work/err"
-  local status=$?
-  if [ "$status" != "$2" ] || [ "$(cat "$work/out")" != "$3" ] || [ "$(cat "$work/err")" != "$4" ]; then
-    echo "quenmar '$1': status $status, expected $2"
+  local status=$1 out=$2 err=$3
+  shift 3
+  timeout 10 "$program" "$@" </dev/null >"$work/out" 2>"$work/err"
+  local got=$?
+  if [ "$got" != "$status" ] || [ "$(cat "$work/out")" != "$out" ] || [ "$(cat "$work/err")" != "$err" ]; then
+    echo "quenmar $*: status $got, expected $status"
     echo "--- standard output:"; cat "$work/out"
     echo "--- standard error:"; cat "$work/err"
     failed=1
   fi
 }
 
-usage="Usage: quenmar [--help | --version]
+usage="Usage: quenmar [OPTION]
 Bi-weekly payroll for the sales persons of a small firm: enter up to 100 sales
 persons with their hourly rates and hours, compute overtime, gross pay, taxes
 and net pay, list the records and save them to the pay file pay1.txt in the
@@ -38,14 +43,38 @@ Environment:
 
 Full documentation: man quenmar"
 
-check --help 0 "$usage" ""
-check --version 0 "quenmar $version" ""
-for argument in --bogus -h - "" --help=1 extra; do
-  check "$argument" 2 "" "quenmar: unrecognized argument '$argument'
-Try 'quenmar --help' for more information."
+try="Try 'quenmar --help' for more information."
+check 0 "$usage" "" --help
+check 0 "quenmar $version" "" --version
+check 0 "$usage" "" extra --help
+check 0 "$usage" "" --help --bogus
+check 0 "$usage" "" --he
+check 0 "quenmar $version" "" --version extra
+check 0 "quenmar $version" "" --vers
+check 2 "" "quenmar: unrecognized option '--bogus'
+$try" --bogus --help
+check 2 "" "quenmar: unrecognized option '--bogus=1'
+$try" --bogus=1
+check 2 "" "quenmar: option '--help' doesn't allow an argument
+$try" --help=1
+check 2 "" "quenmar: option '--version' doesn't allow an argument
+$try" --vers=x
+check 2 "" "quenmar: invalid option -- 'h'
+$try" -h
+check 2 "" "quenmar: extra operand '--help'
+$try" -- --help
+for operand in extra - ""; do
+  check 2 "" "quenmar: extra operand '$operand'
+$try" "$operand"
 done
+# "--" alone ends the options and runs the program, here to its first question.
+expected=$(printf '\n\n\n\n%s' '**************************************************************')
+timeout 10 "$program" -- </dev/null >"$work/out" 2>"$work/err"
+if [ $? != 0 ] || [[ "$(cat "$work/out")" != "$expected"* ]] || [ -s "$work/err" ]; then
+  echo "quenmar -- did not run the program"; failed=1
+fi
 # --help goes to a full device: that is a failure, not a silent success.
-"$program" --help >/dev/full 2>"$work/err"
+timeout 10 "$program" --help >/dev/full 2>"$work/err"
 if [ $? != 1 ] || [ "$(cat "$work/err")" != "quenmar: cannot write standard output: No space left on device" ]; then
   echo "quenmar --help >/dev/full did not fail with status 1"; failed=1
 fi

@@ -17,10 +17,13 @@ trap restore EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/quenmar" || { echo "bin/quenmar not installed"; exit 1; }
-test -f "$prefix/share/man/man1/quenmar.1.gz" || { echo "share/man/man1/quenmar.1.gz not installed"; exit 1; }
-cmp <(gzip -dc "$prefix/share/man/man1/quenmar.1.gz") "$build/doc/quenmar.1"
+for page in man1/quenmar.1 man5/quenmar.5; do
+  test -f "$prefix/share/man/$page.gz" || { echo "share/man/$page.gz not installed"; exit 1; }
+  cmp <(gzip -dc "$prefix/share/man/$page.gz") "$build/doc/${page#*/}"
+done
+test -f "$prefix/share/doc/quenmar/README.md" || { echo "share/doc/quenmar/README.md not installed"; exit 1; }
 # Debian's own files belong to the package only.
-test ! -e "$prefix/share/doc/quenmar" || { echo "share/doc/quenmar installed outside the package"; exit 1; }
+test ! -e "$prefix/share/doc/quenmar/copyright" || { echo "Debian's copyright installed outside the package"; exit 1; }
 
 expected="$work/expected"
 {
@@ -39,12 +42,16 @@ expected="$work/expected"
   printf '\nEnter 1 to run program or 5 to exit: '
   printf '\n\n\n\nThank you for using Quenmar 1.1 by\nTalvorix'
 } >"$expected"
-(cd "$work" && printf '5\n' | "$prefix/bin/quenmar" >"$work/actual")
+(cd "$work" && printf '5\n' | timeout 10 "$prefix/bin/quenmar" >"$work/actual")
 cmp "$expected" "$work/actual"
 echo "installed program ran"
 
-# The README's uninstall recipe removes exactly what was installed.
+# The README's uninstall recipe removes exactly what was installed, and the
+# project's own folder share/doc/quenmar; folders that other programs share
+# (bin, share/man/man1) stay.
 xargs -d '\n' rm -f -- < "$manifest"
+rmdir --ignore-fail-on-non-empty "$prefix/share/doc/quenmar"
 left=$(find "$prefix" -type f)
 [ -z "$left" ] || { echo "left after uninstalling: $left"; exit 1; }
+test ! -e "$prefix/share/doc/quenmar" || { echo "share/doc/quenmar left after uninstalling"; exit 1; }
 echo "uninstalled"

@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# The manual page (as the build makes it) renders without a single warning
-# and names the project's version.
+# The manual pages, as the build makes them (quenmar.1 and quenmar.5 in the
+# folder given), render without a single warning, name the project's version
+# and have their sections.
 set -euo pipefail
-page=$1 version=$2
-grep -q "^\.TH QUENMAR 1 \"[^\"]*\" \"Quenmar $version\" " "$page" || { echo "the .TH line lacks Quenmar $version"; exit 1; }
+folder=$1 version=$2
 if ! command -v groff >/dev/null; then
   echo "skipped: groff is not installed (.ci/run installs it)"
   exit 77
 fi
-warnings=$(groff -man -ww -z "$page" 2>&1)
-if command -v man >/dev/null; then
-  warnings+=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-fi
-if [ -n "$warnings" ]; then
-  printf 'warnings:\n%s\n' "$warnings"
-  exit 1
-fi
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS MENU ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
-  grep -q "^\.SH \"\?$section\"\?\$" "$page" || { echo "missing section $section"; exit 1; }
-done
-echo "manual page renders cleanly"
+check() {
+  local page=$1 section=$2
+  shift 2
+  grep -q "^\.TH QUENMAR $section \"[^\"]*\" \"Quenmar $version\" " "$page" ||
+    { echo "$page: the .TH line lacks section $section and Quenmar $version"; exit 1; }
+  local warnings
+  warnings=$(groff -t -man -ww -z "$page" 2>&1)
+  if command -v man >/dev/null; then
+    warnings+=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  fi
+  if [ -n "$warnings" ]; then
+    printf '%s: warnings:\n%s\n' "$page" "$warnings"
+    exit 1
+  fi
+  for name in "$@"; do
+    grep -q "^\.SH \"\?$name\"\?\$" "$page" || { echo "$page: missing section $name"; exit 1; }
+  done
+}
+check "$folder/quenmar.1" 1 NAME SYNOPSIS DESCRIPTION OPTIONS MENU ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO"
+check "$folder/quenmar.5" 5 NAME DESCRIPTION EXAMPLES "SEE ALSO"
+grep -q '^\.BR quenmar (5)' "$folder/quenmar.1" || { echo "quenmar(1) does not point to quenmar(5)"; exit 1; }
+echo "manual pages render cleanly"

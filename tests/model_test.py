@@ -8,6 +8,7 @@ FAULTLIB, the tests' preloaded fault library, makes each wrong passcode
 cost no time (the program waits two seconds after one).
 """
 
+import atexit
 import os
 import random
 import subprocess
@@ -119,6 +120,13 @@ def main():
     sessions = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     faultlib = sys.argv[4] if len(sys.argv) > 4 else None
+    if faultlib and " " in faultlib:
+        # LD_PRELOAD splits at spaces: use a copy at a path without them.
+        copy = tempfile.NamedTemporaryFile(prefix="quenmar-fault-", suffix=".so", delete=False)
+        copy.write(open(faultlib, "rb").read())
+        copy.close()
+        atexit.register(os.unlink, copy.name)
+        faultlib = copy.name
     r = random.Random(seed)
     failures = 0
     with tempfile.TemporaryDirectory() as folder:

@@ -22,9 +22,25 @@ void removefolder(const std::string& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
+// The fault library at a path without spaces: LD_PRELOAD splits at them, so
+// from a build folder whose name holds one it is copied out once.
+static std::string faultpath() {
+  static const std::string path = [] {
+    std::string built = QUENMAR_FAULT;
+    if (built.find(' ') == std::string::npos) return built;
+    std::string copy = "/tmp/quenmar-fault-" + std::to_string(getuid()) + "-XXXXXX";
+    int fd = mkstemp(copy.data());
+    if (fd < 0) std::abort();
+    close(fd);
+    std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+  }();
+  return path;
+}
+
 std::vector<std::string> faults(const std::vector<std::string>& settings) {
   // A sanitizer's runtime would otherwise insist on being loaded first.
-  std::vector<std::string> env = {"LD_PRELOAD=" QUENMAR_FAULT, "ASAN_OPTIONS=verify_asan_link_order=0"};
+  std::vector<std::string> env = {"LD_PRELOAD=" + faultpath(), "ASAN_OPTIONS=verify_asan_link_order=0"};
   env.insert(env.end(), settings.begin(), settings.end());
   return env;
 }

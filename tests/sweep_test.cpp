@@ -568,7 +568,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
-      "_exit", "exit", "abort", "getenv", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
+      "_exit", "exit", "abort", "getenv", "getopt_long", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",
