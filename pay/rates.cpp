@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "pay/pay.h"
 #include "shell/dialogue.h"
@@ -32,9 +33,12 @@ void askrate(const char* stzLabel, const char* stzPrompt, const char* stzConfirm
 
 // After a wrong passcode: the menu comes back only after numWrongwait
 // milliseconds, whatever signals arrive meanwhile, so that guessing the
-// passcode takes hours instead of a moment.
+// passcode takes a while. Echo stays off meanwhile; answers typed before
+// the wait are kept, and on a terminal what is typed during it (a passcode
+// typed again, say) is discarded, never shown or taken as a selection.
 void wrongpasscodewait() {
   flushoutput();
+  holdtyped();
   timespec structUntil;
   clock_gettime(CLOCK_MONOTONIC, &structUntil);
   structUntil.tv_sec += numWrongwait / 1000;
@@ -45,14 +49,24 @@ void wrongpasscodewait() {
   }
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &structUntil, nullptr) == EINTR) {
   }
+  droptypedsince();
 }
 
 }  // namespace
 
 void loadpasscode() {
-  const char* stzSetting = std::getenv("QUENMAR_PASSCODE");
+  char* stzSetting = std::getenv("QUENMAR_PASSCODE");
   int16_t numValue = 0;
   numPasscode = (stzSetting != nullptr && parsewhole(stzSetting, numValue) && numValue >= 1) ? numValue : 0;
+  // No copy of it stays behind: the variable leaves the environment, and
+  // its bytes, name and value, are overwritten where they were kept
+  // (explicit_bzero, which the compiler may not drop as it may a memset), so
+  // that /proc/PID/environ no longer shows them.
+  if (stzSetting != nullptr) {
+    char* stzEntry = stzSetting - (sizeof "QUENMAR_PASSCODE=" - 1);
+    unsetenv("QUENMAR_PASSCODE");
+    explicit_bzero(stzEntry, std::strlen(stzEntry));
+  }
 }
 
 void editrate() {

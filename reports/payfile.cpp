@@ -57,19 +57,17 @@ void composefile() {
   }
 }
 
-// The new file's mode: the permission bits of the old pay1.txt when that is
-// a regular file itself (not a link to one), else a readable and writable
-// file as the umask allows. Never setuid, setgid or sticky.
-mode_t newmode(const struct stat* structOld) {
-  if (structOld != nullptr) return structOld->st_mode & 0777;
+// The mode of a pay file that replaces no regular file: readable and
+// writable as the umask allows.
+mode_t freshmode() {
   mode_t numMask = umask(0);
   umask(numMask);
   return 0666 & ~numMask;
 }
 
 // Makes the new file under the free name that mkstemp picks from stzTemp:
-// the composed content, the old file's owner and mode, flushed to disk and
-// closed. structOld is the old pay1.txt when that is a regular file, else
+// the composed content, the old file's access (owner, group, mode, ACL),
+// flushed to disk and closed. structOld is the old pay1.txt when that is a regular file, else
 // null. Returns 0, or the error that stopped it; stzTemp is then left empty
 // when no file was made.
 int writenewfile(char* stzTemp, const struct stat* structOld) {
@@ -83,15 +81,7 @@ int writenewfile(char* stzTemp, const struct stat* structOld) {
   }
   int numError = 0;
   if (!writeall(numFd, aryFilebuf, numFilelen)) numError = errno;
-  // Replacing another user's file (as root): it stays that user's. Where
-  // that is not allowed, keep at least the group, as far as it may be kept.
-  if (numError == 0 && structOld != nullptr &&
-      (structOld->st_uid != geteuid() || structOld->st_gid != getegid()) &&
-      fchown(numFd, structOld->st_uid, structOld->st_gid) != 0) {
-    if (geteuid() == 0) numError = errno;
-    else (void)!fchown(numFd, uid_t(-1), structOld->st_gid);
-  }
-  if (numError == 0 && fchmod(numFd, newmode(structOld)) != 0) numError = errno;
+  if (numError == 0) numError = keepaccess(numFd, structOld, freshmode());
   if (numError == 0) {
     int numSynced;
     while ((numSynced = fsync(numFd)) != 0 && errno == EINTR) {
@@ -157,11 +147,15 @@ int movenewfile(const struct stat* structOld) {
 // Replaces pay1.txt with the composed content. Returns 0, or the error that
 // stopped the save; then the old file is untouched and no new file is left.
 int replacefile() {
-  struct stat structOld;
-  bool bExists = stat(stzPayfile, &structOld) == 0;
+  // pay1.txt is judged as itself: a symlink by that name is replaced, never
+  // followed, whatever it points to.
+  struct stat structItself;
+  bool bExists = lstat(stzPayfile, &structItself) == 0;
   if (!bExists && errno != ENOENT) return errno;
-  if (bExists && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
-  bool bOldregular = lstat(stzPayfile, &structOld) == 0 && S_ISREG(structOld.st_mode);
+  bool bRegular = bExists && S_ISREG(structItself.st_mode);
+  if (bExists && S_ISDIR(structItself.st_mode)) return EISDIR;
+  // A pay file that the user may not write is not replaced behind its back.
+  if (bRegular && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
   // Every signal that can be held waits until the temporary file is renamed
   // or removed, so that none is ever left behind; then a pending one takes
   // effect. Not the ones that a fault in the program raises.
@@ -169,7 +163,7 @@ int replacefile() {
   sigfillset(&setHeld);
   for (int numSignal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&setHeld, numSignal);
   sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
-  int numError = movenewfile(bOldregular ? &structOld : nullptr);
+  int numError = movenewfile(bRegular ? &structItself : nullptr);
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
   return numError;
 }

@@ -16,6 +16,16 @@ void displaydata2();
 // file whole or not at all, and tells the operator which.
 void savedata();
 
+// ---- The pay file's access (access.cpp) ------------------------------------------
+
+struct stat;
+// Gives the new pay file, open as numFd, the access of the old one
+// (structOld, null when no regular file is replaced): owner, group,
+// permission bits and ACL; with no old file, numNewmode. Where the owner,
+// the group or the ACL cannot be kept, access narrows and standard error
+// says so. Returns 0, or the error that fails the save.
+int keepaccess(int numFd, const struct stat* structOld, unsigned numNewmode);
+
 // ---- Shared by the listings and the pay file (row.cpp) --------------------------
 
 // The columns after the names: each number field with the text before it.

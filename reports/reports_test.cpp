@@ -200,17 +200,32 @@ TEST_F(Payfile, ANewFileIsReadableAndWritableAsTheUmaskAllows) {
   }
 }
 
-TEST_F(Payfile, AFileWhoseStatusCannotBeReadIsReportedAndKept) {
-  ASSERT_EQ(symlink("pay1.txt", "pay1.txt"), 0);  // a link to itself
-  numArryval = 0;
-  example(0);
-  consolememory("");
-  savedata();
-  EXPECT_EQ(consoleoutput(), "\nData could not be saved: Too many levels of symbolic links\n");
-  struct stat st;
-  ASSERT_EQ(lstat("pay1.txt", &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is not replaced";
-  EXPECT_EQ(names(), "pay1.txt ");
+// A symlink named pay1.txt is judged as a link, whatever it points to: it
+// is replaced, as mv -f by the same user would replace it, and never
+// followed.
+TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
+  const struct {
+    const char* what;
+    const char* target;
+  } cases[] = {
+      {"a link to itself", "pay1.txt"},
+      {"a link through a file", "/etc/hostname/x"},
+      {"a link to a missing folder", "nowhere/pay1.txt"},
+      {"a link to a file of the system", "/proc/version"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("pay1.txt");
+    ASSERT_EQ(symlink(c.target, "pay1.txt"), 0);
+    numArryval = 0;
+    example(0);
+    consolememory("");
+    savedata();
+    EXPECT_EQ(consoleoutput(), "\nData saved successfully.\n") << c.what;
+    struct stat st;
+    ASSERT_EQ(lstat("pay1.txt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the link is replaced by the pay file";
+    EXPECT_EQ(names(), "pay1.txt ") << c.what;
+  }
 }
 
 TEST_F(Payfile, AFolderNamedLikeTheFileIsReportedAndKept) {

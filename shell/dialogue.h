@@ -83,6 +83,12 @@ int readword(char* aryBuffer, int numSize);
 // echoed, and echo stays off until endsecret. When echo cannot be turned
 // off, standard error says why and nothing is read: false.
 bool readsecret(int16_t& numTarget);
+// While echo is still off: keeps for later questions what the operator has
+// already typed, without waiting for more (holdtyped); on a terminal in the
+// foreground, discards what was typed since (droptypedsince). Input from a
+// pipe or a file is never discarded.
+void holdtyped();
+void droptypedsince();
 // Ends the business of a secret: echo comes back on.
 void endsecret();
 

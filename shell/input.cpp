@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "shell/dialogue.h"
 #include "shell/input.h"
@@ -51,4 +52,26 @@ bool refill() {
 void dropbufferedline() {
   while (structIn.numPos < structIn.numLen)
     if (structIn.aryBytes[structIn.numPos++] == '\n') return;
+}
+
+void takequeued() {
+  if (structIn.numFd < 0 || structIn.aryBytes != aryInbuf) return;
+  size_t numPending = structIn.numLen - structIn.numPos;
+  std::memmove(aryInbuf, aryInbuf + structIn.numPos, numPending);
+  structIn.numPos = 0;
+  structIn.numLen = numPending;
+  while (structIn.numLen < sizeof aryInbuf) {
+    pollfd structReady = {structIn.numFd, POLLIN, 0};
+    if (poll(&structReady, 1, 0) <= 0 || !(structReady.revents & (POLLIN | POLLHUP))) return;
+    ssize_t numRead = read(structIn.numFd, aryInbuf + structIn.numLen, sizeof aryInbuf - structIn.numLen);
+    if (numRead < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (numRead <= 0) {
+      // The end of input (a terminal's Ctrl-D is read only once) or an
+      // error: kept for the next read, which ends the program.
+      if (numRead < 0) numReaderror = errno;
+      structIn.numFd = -1;
+      return;
+    }
+    structIn.numLen += size_t(numRead);
+  }
 }

@@ -1,6 +1,8 @@
 // Quenmar: bi-weekly payroll for the sales persons of a small firm.
 
 #include <getopt.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -85,10 +87,21 @@ void ignorefilesizelimit() {
   sigaction(SIGXFSZ, &structIgnore, nullptr);
 }
 
+// The passcode must not land in a core file. Both ways are kept: the kernel
+// ignores RLIMIT_CORE when core files go to a program (a core_pattern that
+// starts with "|"), and a system setting (suid_dumpable) can override the
+// process's own dumpable flag.
+void nocoredumps() {
+  rlimit structNone = {0, 0};
+  setrlimit(RLIMIT_CORE, &structNone);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ignorefilesizelimit();
+  nocoredumps();
   readarguments(argc, argv);
   atendofinput(trailermessage);
   loadpasscode();

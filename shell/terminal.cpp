@@ -69,7 +69,7 @@ bool quietnow() {
   if (tcgetattr(numTtyfd, &structNow) != 0) return false;
   structSavedtty = structNow;
   structQuiettty = structNow;
-  structQuiettty.c_lflag &= ~tcflag_t(ECHO);
+  structQuiettty.c_lflag &= ~tcflag_t(ECHO | ECHONL);  // not even the line break of the answer
   if (settty(&structQuiettty) != 0) return false;
   bQuiet = 1;
   return true;
@@ -111,6 +111,10 @@ void restoreactions() {
 }
 
 }  // namespace
+
+void droptyped() {
+  if (bEchooff && inforeground()) tcflush(numTtyfd, TCIFLUSH);
+}
 
 void puttermback() {
   if (bQuiet && inforeground() && settty(&structSavedtty) == 0) bQuiet = 0;

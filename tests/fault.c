@@ -23,7 +23,7 @@
 //
 // Every call the program makes that can fail or block for its input, its
 // output, the save or the terminal is wrapped here; the suite compares the
-// wrapped names (fault_wrapped below) with what the program imports.
+// names this library defines with what the program imports.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -35,7 +35,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -232,6 +235,24 @@ WRAP(int, isatty, 0, (int fd), (fd))
 WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old))
 WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, set, old))
 WRAP(int, raise, -1, (int number), (number))
+WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into))
+WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
+WRAP(int, fsetxattr, -1, (int fd, const char* name, const void* value, size_t size, int flags),
+     (fd, name, value, size, flags))
+WRAP(int, fremovexattr, -1, (int fd, const char* name), (fd, name))
+WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue))
+WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit))
+
+int prctl(int option, ...) {
+  static int (*next)(int, ...);
+  FAULT("prctl", -1)
+  va_list rest;
+  va_start(rest, option);
+  unsigned long arguments[4];
+  for (int n = 0; n < 4; ++n) arguments[n] = va_arg(rest, unsigned long);
+  va_end(rest);
+  return next(option, arguments[0], arguments[1], arguments[2], arguments[3]);
+}
 
 int open(const char* path, int flags, ...) {
   static int (*next)(const char*, int, ...);
@@ -245,9 +266,3 @@ int open(const char* path, int flags, ...) {
   }
   return next(path, flags, mode);
 }
-
-// The names wrapped above, for the suite to compare with the program's imports.
-const char* const fault_wrapped[] = {
-    "read",  "write", "poll",      "open",      "close",     "fsync",     "mkstemp", "rename",
-    "unlink", "chmod", "fchmod",   "fchown",    "stat",      "lstat",     "faccessat", "tcgetattr",
-    "tcsetattr", "tcgetpgrp", "isatty", "clock_nanosleep", "sigaction", "sigprocmask", "raise", NULL};

@@ -1,7 +1,8 @@
 // Starts a program as a parent such as nohup or a shell with ulimit leaves
-// it: launch NUMBERS LIMIT PROGRAM [ARGUMENT...]. NUMBERS is a comma-separated
-// list of signal numbers to ignore (or "-"), LIMIT the file-size limit in
-// bytes (or "-" for none). Both are inherited through exec; the tests start
+// it: launch NUMBERS FILESIZE CORE PROGRAM [ARGUMENT...]. NUMBERS is a
+// comma-separated list of signal numbers to ignore (or "-"), FILESIZE the
+// file-size limit in bytes and CORE the core-file limit ("unlimited", or "-"
+// to leave either as it is). All are inherited through exec; the tests start
 // programs this way rather than change their own signals and limits.
 #include <signal.h>
 #include <stdlib.h>
@@ -10,10 +11,14 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  if (argc < 4) return 125;
+  if (argc < 5) return 125;
   if (strcmp(argv[2], "-") != 0) {
     struct rlimit limit = {(rlim_t)atoll(argv[2]), (rlim_t)atoll(argv[2])};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 125;
+  }
+  if (strcmp(argv[3], "-") != 0) {
+    struct rlimit limit = {RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_CORE, &limit) != 0) return 125;
   }
   for (char* at = argv[1]; strcmp(argv[1], "-") != 0 && *at != '\0';) {
     char* end;
@@ -22,6 +27,6 @@ int main(int argc, char** argv) {
     signal((int)number, SIG_IGN);
     at = *end == ',' ? end + 1 : end;
   }
-  execv(argv[3], argv + 3);
+  execv(argv[4], argv + 4);
   return 127;
 }

@@ -69,15 +69,16 @@ pid_t startprocess(const Command& command, int numIn, int numOut, int numErr) {
   sigfillset(&defaults);
   need(posix_spawnattr_setsigmask(&attr, &none), "mask");
   need(posix_spawnattr_setsigdefault(&attr, &defaults), "defaults");
-  // Signals to be ignored and a file-size limit are set by a small launcher,
+  // Signals to be ignored and the limits are set by a small launcher,
   // which then runs the program: both are inherited through exec, and the
   // test's own stay as they are (other threads may be spawning meanwhile).
   std::vector<std::string> argv = command.argv, env = command.env;
-  if (!command.ignored.empty() || command.filesizelimit >= 0) {
+  if (!command.ignored.empty() || command.filesizelimit >= 0 || command.corefiles) {
     std::string numbers;
     for (int number : command.ignored) numbers += (numbers.empty() ? "" : ",") + std::to_string(number);
     argv.insert(argv.begin(), {QUENMAR_LAUNCH, numbers.empty() ? "-" : numbers,
-                               command.filesizelimit >= 0 ? std::to_string(command.filesizelimit) : "-"});
+                               command.filesizelimit >= 0 ? std::to_string(command.filesizelimit) : "-",
+                               command.corefiles ? "unlimited" : "-"});
   }
   std::vector<char*> argp = pointers(argv), envp = pointers(env);
   pid_t pid = -1;

@@ -40,6 +40,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -101,8 +102,37 @@ enum State {
   appendonly,    // the folder has the append-only attribute: unlink fails too (chmod)
   nonblocking,   // standard input is non-blocking and empty at first (poll)
   allignored,    // every catchable signal ignored when the program starts
+  setgidfolder,  // an old pay1.txt 0:0 0640 in a setgid folder of another group (fstat, fchown)
+  aclfile,       // an old pay1.txt 0640 with an ACL that lets a named user read (getxattr, fsetxattr)
 };
-const char* const kStatenames[] = {"plain", "foreignowner", "failingsave", "appendonly", "nonblocking", "allignored"};
+const char* const kStatenames[] = {"plain",      "foreignowner", "failingsave", "appendonly",
+                                   "nonblocking", "allignored",  "setgidfolder", "aclfile"};
+
+// The old pay1.txt's ACL in aclfile: the owner rw, user 65534 r, the owning
+// group r, mask r, others nothing; as the kernel keeps it (little-endian
+// version 2, then tag, permissions, id for each entry, sorted).
+std::string oldacl() {
+  std::string acl;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int n = 0; n < bytes; ++n) acl += char((value >> (8 * n)) & 0xff);
+  };
+  put(2, 4);
+  const uint32_t any = 0xffffffff;
+  const uint32_t entries[][3] = {{0x01, 6, any}, {0x02, 4, 65534}, {0x04, 4, any}, {0x10, 4, any}, {0x20, 0, any}};
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return acl;
+}
+
+// The access ACL of path, empty when it has none.
+std::string aclof(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = lgetxattr(path.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
 
 // Every catchable signal.
 std::vector<int> catchablesignals() {
@@ -145,6 +175,13 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"sigaction", {}},
     {"sigprocmask", {}},
     {"raise", {}},
+    {"fstat", {EIO}},
+    {"getxattr", {EACCES, EIO, ERANGE}},
+    {"fsetxattr", {EPERM, ENOSPC, EDQUOT, EIO, ENOTSUP}},
+    {"fremovexattr", {EPERM, EIO}},
+    {"tcflush", {EIO}},
+    {"setrlimit", {EPERM}},
+    {"prctl", {EINVAL}},
 };
 
 struct Fault {
@@ -172,6 +209,10 @@ struct Result {
   bool ttysame = true;           // the terminal's settings after equal those before
   std::map<std::string, long> counts;  // calls by name, in a counting run
   bool struck = false;           // the fault struck: its call was made
+  uid_t uid = 0;                 // pay1.txt's owner, group, mode and ACL
+  gid_t gid = 0;
+  mode_t mode = 0;
+  std::string acl;
 };
 
 void setappendonly(const std::string& folder, bool on) {
@@ -196,6 +237,15 @@ bool sametty(const termios& a, const termios& b) {
 // deadline.)
 bool waitsforinput(pid_t pid, bool pollonly) {
   std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  if (!call) {
+    // Not ours to look into (the program makes itself undumpable): its
+    // state says whether it sleeps.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  }
   long number = -1;
   if (!(call >> number)) return false;  // "running", or gone
   return number == SYS_poll || number == SYS_ppoll || (!pollonly && number == SYS_read);
@@ -210,6 +260,17 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
       std::abort();
   }
   if (state == failingsave) std::filesystem::create_directory(folder + "/pay1.txt");
+  if (state == setgidfolder || state == aclfile) {
+    std::ofstream(folder + "/pay1.txt") << kOldfile;
+    if (chmod((folder + "/pay1.txt").c_str(), 0640) != 0) std::abort();
+  }
+  if (state == setgidfolder && (chown(folder.c_str(), 0, 65534) != 0 || chmod(folder.c_str(), 02770) != 0))
+    std::abort();
+  if (state == aclfile) {
+    std::string acl = oldacl();
+    if (setxattr((folder + "/pay1.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+      std::abort();
+  }
   if (state == appendonly) setappendonly(folder, true);
 
   std::vector<std::string> settings = faults({"QUENMAR_PASSCODE=" + kRight});
@@ -351,6 +412,13 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   std::error_code ignored;
   result.payfile = std::filesystem::is_directory(folder + "/pay1.txt", ignored) ? "<folder>"
                                                                               : readfile(folder + "/pay1.txt");
+  struct stat st;
+  if (lstat((folder + "/pay1.txt").c_str(), &st) == 0) {
+    result.uid = st.st_uid;
+    result.gid = st.st_gid;
+    result.mode = st.st_mode & 07777;
+    result.acl = aclof(folder + "/pay1.txt");
+  }
   if (counting) {
     std::ifstream lines(countpath);
     for (std::string name; std::getline(lines, name);) ++result.counts[name];
@@ -400,7 +468,8 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
         !errorfailed)
       problems.push_back("left " + name + " unnamed");
   // 2. The old file, or the one a save under way or last reported wrote.
-  std::string old = state == foreignowner ? kOldfile : state == failingsave ? "<folder>" : "<missing>";
+  const bool hadold = state == foreignowner || state == setgidfolder || state == aclfile;
+  std::string old = hadold ? kOldfile : state == failingsave ? "<folder>" : "<missing>";
   size_t reported = 0;  // saves reported as done or not, in order
   int lastsaved = 0;    // 0: none yet; 1, 2: that save
   for (size_t at = 0;; ++reported) {
@@ -438,6 +507,24 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   }
   if (fault.signal != 0 && !invisible && r.ended.signal != fault.signal && !r.ended.timedout)
     problems.push_back("not ended by its signal (status " + std::to_string(r.ended.status) + ")");
+  // 7. Who may read pay1.txt never widens: a new file keeps the old one's
+  // owner, group, bits and ACL, or standard error says what it did not keep,
+  // and then the access is narrower.
+  if (hadold && r.payfile != old && r.payfile != "<missing>") {
+    const uid_t olduid = state == foreignowner ? 65534 : 0;
+    const gid_t oldgid = olduid;
+    const mode_t oldmode = 0640;
+    auto said = [&](const std::string& what) { return r.ended.err.find("pay1.txt: " + what) != std::string::npos; };
+    if (r.uid != olduid && !said("owner not kept") && !said("owner and group not kept"))
+      problems.push_back("the owner changed in silence");
+    bool groupnotkept = said("group not kept") || said("owner and group not kept");
+    if (r.gid != oldgid && !(groupnotkept && ((r.mode >> 3) & 7 & ~r.mode) == 0))
+      problems.push_back("the group changed and its access did not narrow");
+    if ((r.mode & ~oldmode & 0777) != 0) problems.push_back("the mode widened");
+    const std::string acl = state == aclfile ? oldacl() : "";
+    if (r.acl != acl && !(said("ACL not kept") && r.acl.empty() && (r.mode & 070 & ~040) == 0))
+      problems.push_back("the ACL changed");
+  }
   // 6. The terminal as it was; the passcode never on the screen.
   if (transport == onterminal) {
     if (!r.ttysame && r.ended.err.find("quenmar: cannot put the terminal back: ") == std::string::npos)
@@ -457,7 +544,16 @@ class Sweep : public testing::TestWithParam<std::tuple<Transport, State>> {};
 
 TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   const auto [transport, state] = GetParam();
-  if (state == foreignowner && geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  if ((state == foreignowner || state == setgidfolder) && geteuid() != 0)
+    GTEST_SKIP() << "only root may give a file or a folder to another user or group";
+  if (state == aclfile) {
+    std::string probe = makefolder();
+    std::ofstream(probe + "/probe") << "";
+    std::string acl = oldacl();
+    bool works = setxattr((probe + "/probe").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    removefolder(probe);
+    if (!works) GTEST_SKIP() << "this file system refuses access control lists";
+  }
   if (state == appendonly) {
     std::string probe = makefolder();
     setappendonly(probe, true);
@@ -483,6 +579,11 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     EXPECT_EQ(occurrences(basescreen, kSaved), 2u) << basescreen;
     EXPECT_EQ(base.payfile, kSecondsave);
     EXPECT_EQ(base.ended.err, "");
+  }
+  if (state == setgidfolder || state == aclfile) {
+    EXPECT_EQ(base.gid, 0u) << "the old file's group, not the folder's";
+    EXPECT_EQ(base.mode, 0640u);
+    EXPECT_EQ(base.acl, state == aclfile ? oldacl() : "");
   }
   EXPECT_TRUE(broken(transport, state, {}, base, base).empty());
 
@@ -540,7 +641,7 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
 INSTANTIATE_TEST_SUITE_P(, Sweep,
                          testing::Combine(testing::Values(overpipes, onterminal),
                                           testing::Values(plain, foreignowner, failingsave, appendonly, nonblocking,
-                                                          allignored)),
+                                                          allignored, setgidfolder, aclfile)),
                          [](const testing::TestParamInfo<Sweep::ParamType>& param) {
                            return std::string(std::get<0>(param.param) == overpipes ? "Pipes" : "Terminal") + "_" +
                                   kStatenames[std::get<1>(param.param)];
@@ -568,7 +669,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
-      "_exit", "exit", "abort", "getenv", "getopt_long", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
+      "_exit", "exit", "abort", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",

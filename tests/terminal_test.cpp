@@ -111,6 +111,14 @@ class Terminal {
 
   void sendsignal(int number) const { kill(pid, number); }
 
+  // Sets a local-mode flag of the terminal, as stty would.
+  void turnon(tcflag_t flag) const {
+    termios settings;
+    tcgetattr(master, &settings);
+    settings.c_lflag |= flag;
+    tcsetattr(master, TCSANOW, &settings);
+  }
+
   std::string screen;  // every byte the terminal showed
 
  private:
@@ -328,53 +336,37 @@ TEST_F(OnTerminal, OutputThatFailsWhileEchoIsOffLeavesEchoOn) {
   }
 }
 
+// Ctrl-Z at the passcode prompt puts the terminal back while the program
+// is stopped, and echo goes off again when it continues in the foreground.
+// With bg first, the program stops again at its read in the background and
+// leaves the terminal as the job in the foreground has it.
 TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
-  Launch how;
-  how.jobshell = true;
-  Terminal t(folder, "4711", how);
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
-  ASSERT_FALSE(t.echoing());
-  t.press("\x1a");  // Ctrl-Z
-  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
-  EXPECT_TRUE(t.echoing()) << "the terminal is put back while the program is stopped";
-  t.type("fg");
-  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again when the program continues";
-  t.type("4711");
-  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-  EXPECT_TRUE(t.echoing());
-  t.type("0.07 0.05 0.03 0.02 10 5");
-  EXPECT_EQ(t.finish(), 0);
-  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
-  EXPECT_TRUE(t.echoing());
-}
-
-// Ctrl-Z, then bg: in the background the program stops again at its read,
-// and the terminal stays as the job in the foreground has it; after fg echo
-// goes off once more, and the passcode is read unseen.
-TEST_F(OnTerminal, StopBackgroundAndForegroundAtThePasscode) {
-  Launch how;
-  how.jobshell = true;
-  Terminal t(folder, "4711", how);
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
-  ASSERT_FALSE(t.echoing());
-  t.press("\x1a");  // Ctrl-Z
-  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
-  EXPECT_TRUE(t.echoing());
-  t.type("bg");  // continued in the background, it stops at its next read
-  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
-  EXPECT_TRUE(t.echoing()) << "the background job leaves the terminal alone";
-  t.type("fg");
-  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
-  t.type("4711");
-  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-  t.type("0.07 0.05 0.03 0.02 10 5");
-  EXPECT_EQ(t.finish(), 0);
-  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
-  EXPECT_TRUE(t.echoing());
+  for (bool background : {false, true}) {
+    Launch how;
+    how.jobshell = true;
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.prompt("exit: "));
+    t.type("1 0 6");
+    ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+    ASSERT_FALSE(t.echoing());
+    t.press("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+    EXPECT_TRUE(t.echoing()) << "the terminal is put back while the program is stopped";
+    if (background) {
+      t.type("bg");
+      ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+      EXPECT_TRUE(t.echoing()) << "the background job leaves the terminal alone";
+    }
+    t.type("fg");
+    ASSERT_TRUE(t.waitecho(false)) << "echo goes off again when the program continues";
+    t.type("4711");
+    ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+    EXPECT_TRUE(t.echoing());
+    t.type("0.07 0.05 0.03 0.02 10 5");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+    EXPECT_TRUE(t.echoing());
+  }
 }
 
 // A signal that ends the program by default, at the passcode prompt: the
@@ -390,6 +382,55 @@ TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
     EXPECT_EQ(t.finish(), 128 + number) << number;
     EXPECT_TRUE(t.echoing()) << number;
   }
+}
+
+// After a wrong passcode, echo stays off through the wait: a passcode typed
+// again meanwhile is neither shown nor taken as a selection.
+TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  size_t passcode = t.screen.size();
+  t.type("1234");
+  usleep(300000);
+  EXPECT_FALSE(t.echoing()) << "echo is off during the wait";
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter selection: ", 5)) << t.screen;
+  EXPECT_EQ(t.screen.find("4711", passcode), std::string::npos) << t.screen.substr(passcode);
+  EXPECT_EQ(t.screen.find("Sorry", passcode), std::string::npos) << "the passcode typed again is no selection";
+  EXPECT_TRUE(t.echoing());
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// An answer typed before the wait (on the line after the wrong passcode)
+// is kept for the menu.
+TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  t.press("1234\r3\r");
+  ASSERT_TRUE(t.prompt("Please enter selection: ", 5)) << t.screen;
+  EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// A terminal that echoes line breaks (ECHONL) shows no extra blank line
+// after the passcode: echo off clears it too.
+TEST_F(OnTerminal, EchoOffClearsTheEchoOfLineBreaks) {
+  Terminal t(folder, "4711");
+  t.turnon(ECHONL);
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with("passcode: \r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "));
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
 }
 
 TEST_F(OnTerminal, ASignalIgnoredAtStartStaysIgnoredAfterThePasscode) {

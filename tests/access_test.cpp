@@ -1,0 +1,265 @@
+// Who may read the pay file stays as it was, and the passcode stays secret:
+// the built program saving over pay files of other owners and groups, with
+// ACLs, through symlinks and in an append-only folder; the passcode setting
+// gone from the environment and from any core file.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/session.h"
+#include "tests/spawn.h"
+
+namespace {
+
+const std::string kSaved = "\nData saved successfully.\n";
+
+class Access : public testing::Test {
+ protected:
+  void SetUp() override { folder = makefolder(); }
+  void TearDown() override {
+    appendonly(false);
+    removefolder(folder);
+  }
+  std::string path(const std::string& name) const { return folder + "/" + name; }
+  // The program in the folder, saving once: "1 0 7 10 5".
+  Command saveonce(std::vector<std::string> prefix = {}) {
+    Command c;
+    c.argv = prefix;
+    c.argv.push_back(QUENMAR_BINARY);
+    c.env = plainenv();
+    c.folder = folder;
+    c.input = "1 0 7 10 5\n";
+    return c;
+  }
+  void oldfile(uid_t uid, gid_t gid, mode_t mode) {
+    std::ofstream(path("pay1.txt")) << "old";
+    ASSERT_EQ(chown(path("pay1.txt").c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(path("pay1.txt").c_str(), mode), 0);
+  }
+  struct stat saved() {
+    struct stat st {};
+    EXPECT_EQ(lstat(path("pay1.txt").c_str(), &st), 0);
+    return st;
+  }
+  std::string acl(const std::string& name) {
+    char buffer[4096];
+    ssize_t n = lgetxattr(path(name).c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, size_t(n)) : "";
+  }
+  // setfacl ARGUMENTS... in the folder; false when the file system or the
+  // machine refuses ACLs.
+  bool setfacl(const std::vector<std::string>& arguments) {
+    if (!std::filesystem::exists("/usr/bin/setfacl")) return false;
+    Command c;
+    c.argv = {"/usr/bin/setfacl"};
+    c.argv.insert(c.argv.end(), arguments.begin(), arguments.end());
+    c.env = plainenv();
+    c.folder = folder;
+    return runprocess(c).status == 0;
+  }
+  bool appendonly(bool on) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                (flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) close(fd);
+    return done;
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) all.push_back(entry.path().filename());
+    return all;
+  }
+  std::string folder;
+};
+
+#define NEED_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users"
+
+// In a setgid folder the new file takes the folder's group; the old file's
+// group comes back, so that group may not read the pay.
+TEST_F(Access, ASetgidFolderChangesNoGroup) {
+  NEED_ROOT();
+  ASSERT_EQ(chown(folder.c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 02770), 0);
+  oldfile(0, 0, 0640);
+  Outcome r = runprocess(saveonce());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kSaved), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  struct stat st = saved();
+  EXPECT_EQ(st.st_gid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Where the group cannot be kept (a user not in it, in a setgid folder),
+// the save happens, the group gets no more than others, and standard error
+// says so.
+TEST_F(Access, AGroupThatCannotBeKeptGetsTheOthersBits) {
+  NEED_ROOT();
+  ASSERT_EQ(chown(folder.c_str(), 65534, 0), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+  oldfile(65534, 100, 0640);
+  std::filesystem::copy_file(QUENMAR_BINARY, path("quenmar"));
+  Command c = saveonce({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  c.argv.back() = "./quenmar";
+  Outcome r = runprocess(c);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "quenmar: pay1.txt: group not kept: Operation not permitted\n");
+  struct stat st = saved();
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Root without the right to change owners still saves over another user's
+// file; what it could not keep is said, and access narrows.
+TEST_F(Access, RootWithoutTheRightToChangeOwnersStillSaves) {
+  NEED_ROOT();
+  oldfile(65534, 65534, 0640);
+  Outcome r = runprocess(saveonce({"/usr/bin/setpriv", "--bounding-set=-chown"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "quenmar: pay1.txt: owner and group not kept: Operation not permitted\n");
+  struct stat st = saved();
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// An ACL on the old file is kept: a named user who could read still can,
+// and the owning group gets no more than the mask.
+TEST_F(Access, AnAccessControlListIsKept) {
+  oldfile(geteuid(), getegid(), 0640);
+  if (!setfacl({"-m", "u:65534:r,g::r,m::r", "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
+  const std::string before = acl("pay1.txt");
+  ASSERT_FALSE(before.empty());
+  Outcome r = runprocess(saveonce());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(acl("pay1.txt"), before);
+  EXPECT_EQ(saved().st_mode & 07777, 0640u);
+}
+
+// A folder's default ACL gives no named user access to a pay file that had
+// none; a pay file made fresh there takes it, as any new file would.
+TEST_F(Access, AFoldersDefaultAclOpensNoOldPayFile) {
+  if (!setfacl({"-d", "-m", "u:65534:rw", "."})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
+  oldfile(geteuid(), getegid(), 0600);
+  ASSERT_EQ(lremovexattr(path("pay1.txt").c_str(), "system.posix_acl_access"), 0);
+  Outcome r = runprocess(saveonce());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(acl("pay1.txt"), "") << "the new file has no ACL, as the old had none";
+  EXPECT_EQ(saved().st_mode & 07777, 0600u);
+  std::filesystem::remove(path("pay1.txt"));
+  runprocess(saveonce());
+  EXPECT_NE(acl("pay1.txt"), "") << "a fresh pay file takes the folder's default";
+}
+
+// A symlink whose target the user may not write is replaced, as mv -f by
+// that user would; a read-only pay file itself still refuses the save.
+TEST_F(Access, ASymlinkToAFileTheUserMayNotWriteIsReplaced) {
+  NEED_ROOT();
+  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+  std::filesystem::copy_file(QUENMAR_BINARY, path("quenmar"));
+  ASSERT_EQ(symlink("/etc/passwd", path("pay1.txt").c_str()), 0);
+  ASSERT_EQ(lchown(path("pay1.txt").c_str(), 65534, 65534), 0);
+  Command c = saveonce({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  c.argv.back() = "./quenmar";
+  Outcome r = runprocess(c);
+  EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
+  EXPECT_TRUE(S_ISREG(saved().st_mode));
+}
+
+// In an append-only folder the temporary file cannot be renamed nor
+// removed: the save fails, and the copy of the pay data left behind is
+// narrowed to its owner and named.
+TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
+  if (!appendonly(true)) GTEST_SKIP() << "the append-only attribute is refused here";
+  Outcome r = runprocess(saveonce());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nData could not be saved: Operation not permitted\n"), std::string::npos) << r.out;
+  std::vector<std::string> left = names();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(r.err, "quenmar: " + left[0] + " left behind: Operation not permitted\n");
+  struct stat st;
+  ASSERT_EQ(stat(path(left[0]).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The passcode setting is read once; then /proc/PID/environ no longer
+// shows it, and the rate change still knows it.
+TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
+  Command c = saveonce();
+  c.env = plainenv({"QUENMAR_PASSCODE=4711"});
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  pid_t pid = startprocess(c, in[0], out[1], -1);
+  close(in[0]);
+  close(out[1]);
+  std::string shown;
+  char buffer[4096];
+  while (shown.find("exit: ") == std::string::npos) {
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    shown.append(buffer, size_t(n));
+  }
+  std::string environ = readfile("/proc/" + std::to_string(pid) + "/environ");
+  EXPECT_EQ(environ.find("QUENMAR_PASSCODE"), std::string::npos);
+  EXPECT_EQ(environ.find("4711"), std::string::npos);
+  const std::string answers = "1 0 6 4711 0.07 0.05 0.03 0.02 10 5\n";
+  ASSERT_EQ(write(in[1], answers.data(), answers.size()), ssize_t(answers.size()));
+  close(in[1]);
+  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
+  close(out[0]);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(shown.find("New FICA rate: 0.07"), std::string::npos);
+}
+
+// Ctrl-\ with a core limit set writes no core file, which would hold the
+// passcode setting in clear. Checked where core files go to a plain file
+// name, and where a program that does not refuse them leaves one.
+TEST_F(Access, NoCoreFileHoldsThePasscode) {
+  std::string pattern = readfile("/proc/sys/kernel/core_pattern");
+  if (pattern.empty() || pattern[0] == '|' || pattern[0] == '/')
+    GTEST_SKIP() << "core files do not go to a plain file name here: " << pattern;
+  auto quit = [&](const std::vector<std::string>& argv) {
+    Command c;
+    c.argv = argv;
+    c.env = plainenv({"QUENMAR_PASSCODE=4711"});
+    c.folder = folder;
+    c.corefiles = true;
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) std::abort();
+    pid_t pid = startprocess(c, in[0], -1, -1);
+    close(in[0]);
+    usleep(200000);  // waiting for its first answer
+    kill(pid, SIGQUIT);
+    Outcome r = waitprocess(pid, secondsnow() + 10);
+    close(in[1]);
+    return r;
+  };
+  Outcome control = quit({"/usr/bin/sleep", "5"});
+  bool dumps = false;
+  for (const std::string& name : names()) dumps = dumps || name.starts_with("core");
+  if (!dumps) GTEST_SKIP() << "no core file here even from a program that allows one";
+  for (const std::string& name : names()) std::filesystem::remove(path(name));
+  Outcome r = quit({QUENMAR_BINARY});
+  EXPECT_EQ(r.signal, SIGQUIT);
+  EXPECT_TRUE(names().empty()) << names()[0];
+}
+
+}  // namespace
