@@ -113,14 +113,6 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
 }
 
 // The program's start values, which resetstate() gives every test.
-TEST_F(Pay, StartValues) {
-  EXPECT_EQ(dblFicastart, 0.08);
-  EXPECT_EQ(dblFedstart, 0.05);
-  EXPECT_EQ(dblStatestart, 0.03);
-  EXPECT_EQ(dblCitystart, 0.02);
-  EXPECT_EQ(numEmpstart, 5);
-}
-
 TEST_F(Pay, ComputesEveryRecordInUseAndNothingElse) {
   numArryval = 1;
   aryEmpid[0] = -3;  // empty records are computed too

@@ -27,10 +27,16 @@ const char stzFileheader[] =
 const char stzFiledashes[] =
     "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t";
 
-// The file's content. A record row is at most its line break, a six-byte
-// ID, two names and twelve numbers, each after a tab.
-constexpr size_t numRowmax = 2 + 6 + 1 + numNamesize + 1 + numNamesize + numNumberfields * (1 + numRealmax);
-char aryFilebuf[4 + sizeof stzFileheader + sizeof stzFiledashes + numTablesize * numRowmax];
+// The file's content, which a full table of the longest rows fills exactly.
+// The longest row the program can write is its line break (2), an ID of
+// five digits (an ID below 1 writes the shorter no-data row), then two names
+// of seven bytes and twelve numbers, each after a tab, each number at most
+// numRealmax bytes ("-1.23457e-308") but two: only a week above 40 hours
+// gives overtime, and then that week's hours and the overtime hours are
+// positive, so without a sign (at most "1.23457e+100", 12 bytes); without
+// overtime they read "0". 189 bytes in all.
+constexpr size_t numRowmax = 2 + 5 + 1 + numNamesize + 1 + numNamesize + numNumberfields * (1 + numRealmax) - 2;
+char aryFilebuf[4 + (sizeof stzFileheader - 1) + (sizeof stzFiledashes - 1) + numTablesize * numRowmax];
 size_t numFilelen = 0;
 
 void fileappend(const char* aryBytes, size_t numLen) {

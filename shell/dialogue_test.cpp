@@ -24,6 +24,8 @@ const WholeCase wholecases[] = {
     {"42abc", true, 42, "abc"},
     {"\n\n7\n", true, 7, "\n"},            // empty lines are skipped
     {" \t\v\f\r 5 x", true, 5, " x"},      // all six white-space characters
+    {"\v7", true, 7, ""},                  // vertical tab alone
+    {"\f7", true, 7, ""},                  // form feed alone
     {"+7", true, 7, ""},
     {"-7\n", true, -7, "\n"},
     {"3 10\n", true, 3, " 10\n"},          // the second answer stays pending
@@ -267,6 +269,26 @@ const WordCase wordcases[] = {
     {"abcde\xC2\x7F", "abcde\xC2\x7F", ""},
     {"abcde\xC2\xC0", "abcde\xC2\xC0", ""},
     {"abcd\xE1\x80\xC0", "abcd\xE1\x80\xC0", ""},
+    // Each lead byte at the seventh byte, with valid continuation bytes
+    // after it: a character that would cross the limit is left out whole; a
+    // byte that starts none (its second byte outside the lead's range, or a
+    // lead that starts nothing) is kept as typed.
+    {"abcdef\xDF\xBF", "abcdef ", ""},                // the highest two-byte lead
+    {"abcdef\xE0\xA0\x80", "abcdef ", ""},            // E0: A0 to BF
+    {"abcdef\xE0\xBF\xBF", "abcdef ", ""},
+    {"abcdef\xE0\x9F\xBF", "abcdef\xE0", ""},
+    {"abcdef\xED\x80\x80", "abcdef ", ""},            // ED: 80 to 9F
+    {"abcdef\xED\x9F\xBF", "abcdef ", ""},
+    {"abcdef\xED\xA0\x80", "abcdef\xED", ""},
+    {"abcdef\xF0\x90\x80\x80", "abcdef ", ""},        // F0: 90 to BF
+    {"abcdef\xF0\xBF\xBF\xBF", "abcdef ", ""},
+    {"abcdef\xF0\x8F\xBF\xBF", "abcdef\xF0", ""},
+    {"abcdef\xF4\x80\x80\x80", "abcdef ", ""},        // F4: 80 to 8F
+    {"abcdef\xF4\x8F\xBF\xBF", "abcdef ", ""},
+    {"abcdef\xF4\x90\x80\x80", "abcdef\xF4", ""},
+    {"abcdef\xC0\x80", "abcdef\xC0", ""},              // overlong leads start nothing
+    {"abcdef\xC1\xBF", "abcdef\xC1", ""},
+    {"abcdef\xF5\x80\x80\x80", "abcdef\xF5", ""},     // past the last character
 };
 
 TEST(ReadWord, KeepsSevenBytesOnACharacterBoundary) {
@@ -279,6 +301,28 @@ TEST(ReadWord, KeepsSevenBytesOnACharacterBoundary) {
     EXPECT_EQ(kept, int(std::string(c.kept).find_last_not_of(' ') + 1)) << c.input;
     EXPECT_EQ(pendinginput(), c.pending) << c.input;
   }
+}
+
+// A NUL byte is no white space: it makes a whole or a real answer
+// unreadable (the rest of its line dropped), and it is a byte of a word.
+TEST(Read, NulIsNoWhiteSpace) {
+  const std::string line("\0" "5\nnext", 7);
+  consolememory(line);
+  int16_t whole = 1111;
+  EXPECT_FALSE(readwhole(whole, nullptr));
+  EXPECT_EQ(whole, 1111);
+  EXPECT_EQ(pendinginput(), "next");
+  consolememory(line);
+  double real = -7.5;
+  EXPECT_FALSE(readreal(real, nullptr));
+  EXPECT_EQ(real, -7.5);
+  EXPECT_EQ(pendinginput(), "next");
+  const std::string word("ab\0cd x", 7);
+  consolememory(word);
+  char field[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  EXPECT_EQ(readword(field, 7), 5);
+  EXPECT_EQ(std::string(field, 7), std::string("ab\0cd  ", 7));
+  EXPECT_EQ(pendinginput(), " x");
 }
 
 TEST(ReadWord, AVeryLongWordIsConsumedWhole) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +190,26 @@ TEST_F(Sessions, TypicalRun) {
             "\r\nNo data for employee");
 }
 
+// A full table of the longest row the program can write: the five-digit
+// ID, names of seven bytes with a two-byte letter, and every number as long
+// as it can be (13 bytes; 12 for the overtime and the week that gives it,
+// which are positive). The pay file's buffer holds exactly this.
+TEST_F(Sessions, AFullTableOfTheLongestRows) {
+  std::string input = "1\n100\n1\n1\n";
+  for (int n = 0; n < 100; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
+  input += "2\n7\n10\n5\n";
+  Session s = run(input);
+  EXPECT_NE(s.output.find("\nData saved successfully.\n"), std::string::npos);
+  const std::string row =
+      "\r\n32767\tM\xC3\xBCller\tAndr\xC3\xA9" "a\t-1.23457e-250\t1.23459e+100\t-1.23457e-100\t-1.23457e-100"
+      "\t1.23459e+100\t-2.28628e-150\t-1.82903e-151\t-1.14314e-151\t-6.85884e-152\t-4.57256e-152"
+      "\t-4.11531e-151\t-1.87475e-150";
+  ASSERT_EQ(row.size(), 189u);
+  std::string expected = kFilehead;
+  for (int n = 0; n < 100; ++n) expected += row;
+  EXPECT_EQ(payfile(), expected);
+}
+
 TEST_F(Sessions, CountLoweredAndRaisedKeepsTheRecords) {
   std::string out = run(
                         "1 5 1 1 "
@@ -298,6 +319,32 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(shown, kStart + kCount + kMenu + kExit + kFarewell);
+}
+
+// A standard input left non-blocking and empty for a second: the program
+// sleeps in poll meanwhile, it does not spin.
+TEST_F(Sessions, AnEmptyNonBlockingInputIsWaitedForAsleep) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  fcntl(in[0], F_SETFL, O_NONBLOCK);
+  pid_t pid = startprocess(program(""), in[0], out[1], -1);
+  close(in[0]);
+  close(out[1]);
+  sleep(1);
+  ASSERT_EQ(write(in[1], "5\n", 2), 2);
+  close(in[1]);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  EXPECT_EQ(shown, kStart + kFarewell);
+  double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  EXPECT_LT(cpu, 0.3) << "seconds of processor time in a second of waiting";
 }
 
 TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {

@@ -253,6 +253,7 @@ bool waitsforinput(pid_t pid, bool pollonly) {
 
 // Runs the session once in a fresh folder.
 Result runsweep(Transport transport, State state, const Fault& fault, bool counting = false) {
+  signal(SIGPIPE, SIG_IGN);  // a program that ends early closes its end of the input
   std::string folder = makefolder();
   if (state == foreignowner) {
     std::ofstream(folder + "/pay1.txt") << kOldfile;

@@ -28,6 +28,7 @@ struct Launch {
   int outfd = -1;                // standard output, when it is not the terminal
   bool ignorehup = false;        // started with SIGHUP ignored, as under nohup
   bool ignorepipe = false;       // started with SIGPIPE ignored
+  bool ignorecont = false;       // started with SIGCONT ignored
   // Run under a small job-control shell: the program in its own process
   // group in the foreground. When it stops, the shell turns echo on, shows
   // "[stopped]" and waits for a line; then it continues the program in the
@@ -54,6 +55,7 @@ class Terminal {
     command.terminal = name;
     if (how.ignorehup) command.ignored.push_back(SIGHUP);
     if (how.ignorepipe) command.ignored.push_back(SIGPIPE);
+    if (how.ignorecont) command.ignored.push_back(SIGCONT);
     pid = startprocess(command, -1, how.outfd, -1);
     close(slave);
     if (how.outfd >= 0) close(how.outfd);
@@ -110,6 +112,7 @@ class Terminal {
   }
 
   void sendsignal(int number) const { kill(pid, number); }
+  pid_t id() const { return pid; }
 
   // Sets a local-mode flag of the terminal, as stty would.
   void turnon(tcflag_t flag) const {
@@ -367,6 +370,80 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
     EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
     EXPECT_TRUE(t.echoing());
   }
+}
+
+// A second Ctrl-Z at the same passcode prompt finds the stop handled again,
+// and a stop during the wait after a wrong passcode is handled too: each
+// time the terminal is put back while stopped and echo goes off again after.
+TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
+  Launch how;
+  how.jobshell = true;
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  for (int stop = 1; stop <= 2; ++stop) {
+    t.press("\x1a");
+    ASSERT_TRUE(t.prompt("[stopped]\r\n")) << stop << t.screen;
+    EXPECT_TRUE(t.echoing()) << stop;
+    t.type("fg");
+    ASSERT_TRUE(t.waitecho(false)) << stop;
+  }
+  t.type("1234");  // wrong: two seconds of waiting, echo still off
+  usleep(300000);
+  ASSERT_FALSE(t.echoing());
+  t.press("\x1a");
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+  EXPECT_TRUE(t.echoing()) << "put back while stopped in the wait";
+  t.type("fg");
+  ASSERT_TRUE(t.waitecho(false)) << "off again for the rest of the wait";
+  ASSERT_TRUE(t.prompt("Please enter selection: ", 5)) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("1234"), std::string::npos);
+}
+
+// SIGSTOP cannot be caught: echo stays off while stopped, a shell may turn
+// it on meanwhile, and SIGCONT turns it off again.
+TEST_F(OnTerminal, AContinueAfterSIGSTOPTurnsEchoOffAgain) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  t.sendsignal(SIGSTOP);
+  usleep(100000);
+  t.turnon(ECHO);  // as a shell puts its own settings back
+  t.sendsignal(SIGCONT);
+  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again";
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("4711"), std::string::npos);
+}
+
+// The signals ignored at start, as the kernel reports them for the process.
+unsigned long long ignoredsignals(pid_t pid) {
+  std::string status = readfile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("SigIgn:\t");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 8, 16), nullptr, 16);
+}
+
+// SIGCONT ignored by the parent stays ignored while the passcode is read.
+TEST_F(OnTerminal, SIGCONTIgnoredAtStartStaysIgnored) {
+  Launch how;
+  how.ignorecont = true;
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: "));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  EXPECT_NE(ignoredsignals(t.id()) & (1ULL << (SIGCONT - 1)), 0u) << "ignored while echo is off";
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: "));
+  EXPECT_NE(ignoredsignals(t.id()) & (1ULL << (SIGCONT - 1)), 0u) << "and after";
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
 }
 
 // A signal that ends the program by default, at the passcode prompt: the
