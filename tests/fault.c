@@ -24,6 +24,9 @@
 // Every call the program makes that can fail or block for its input, its
 // output, the save or the terminal is wrapped here; the suite compares the
 // names this library defines with what the program imports.
+// It defines the very calls it wraps, which the checked headers of an
+// optimised build would define as well.
+#undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>

@@ -75,7 +75,10 @@ pid_t startprocess(const Command& command, int numIn, int numOut, int numErr) {
   std::vector<std::string> argv = command.argv, env = command.env;
   if (!command.ignored.empty() || command.filesizelimit >= 0 || command.corefiles) {
     std::string numbers;
-    for (int number : command.ignored) numbers += (numbers.empty() ? "" : ",") + std::to_string(number);
+    for (int number : command.ignored) {
+      if (!numbers.empty()) numbers += ',';
+      numbers += std::to_string(number);
+    }
     argv.insert(argv.begin(), {QUENMAR_LAUNCH, numbers.empty() ? "-" : numbers,
                                command.filesizelimit >= 0 ? std::to_string(command.filesizelimit) : "-",
                                command.corefiles ? "unlimited" : "-"});

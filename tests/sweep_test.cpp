@@ -544,7 +544,8 @@ bool fullsweep() {
 class Sweep : public testing::TestWithParam<std::tuple<Transport, State>> {};
 
 TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
-  const auto [transport, state] = GetParam();
+  const Transport transport = std::get<0>(GetParam());  // (named, not bound: lambdas below take them)
+  const State state = std::get<1>(GetParam());
   if ((state == foreignowner || state == setgidfolder) && geteuid() != 0)
     GTEST_SKIP() << "only root may give a file or a folder to another user or group";
   if (state == aclfile) {
@@ -670,7 +671,8 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
-      "_exit", "exit", "abort", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
+      "_exit", "exit", "abort", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
+      "opterr", "optind", "optopt", "optarg",  // getopt's variables, no calls "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",
