@@ -652,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(, Sweep,
 // Every call that the program imports and that can fail or block for its
 // input, its output, the save or the terminal is wrapped by the fault
 // library, so that no new call slips past the sweep; the rest cannot fail
-// with valid arguments, or are the runtime's own.
+// with valid arguments, are the runtime's own, or are getopt's variables.
 TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   auto symbols = [](const std::vector<std::string>& argv) {
     Command command;
@@ -672,7 +672,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
       "_exit", "exit", "abort", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
-      "opterr", "optind", "optopt", "optarg",  // getopt's variables, no calls "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
+      "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",
