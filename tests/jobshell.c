@@ -30,7 +30,10 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addtcsetpgrp_np(&actions, 0);  // the foreground before the command runs
   pid_t job;
-  if (posix_spawn(&job, argv[1], &actions, &attr, argv + 1, environ) != 0) return 126;
+  int spawned = posix_spawn(&job, argv[1], &actions, &attr, argv + 1, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) return 126;
   int status = 0;
   for (;;) {
     if (waitpid(job, &status, WUNTRACED) < 0) return 125;
