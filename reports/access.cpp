@@ -56,51 +56,69 @@ void saynotkept(const char* stzWhat, int numError) {
   sayproblem(stzSubject, numError);
 }
 
-}  // namespace
+// The error of an ACL call that says there is none, or none possible here.
+bool isnoacl(int numError) { return numError == ENODATA || numError == ENOTSUP || numError == EOPNOTSUPP; }
 
-int keepaccess(int numFd, const struct stat* structOld, unsigned numNewmode) {
-  mode_t numMode = structOld != nullptr ? structOld->st_mode & 0777 : mode_t(numNewmode & 0777);
-  bool bGroupkept = true;
-  if (structOld != nullptr) {
-    // Compared with what the new file really got: in a setgid folder it
-    // takes the folder's group, whoever runs the program.
-    struct stat structNew;
-    if (fstat(numFd, &structNew) != 0) return errno;
-    bool bOwnerdiffers = structNew.st_uid != structOld->st_uid;
-    bool bGroupdiffers = structNew.st_gid != structOld->st_gid;
-    if ((bOwnerdiffers || bGroupdiffers) &&
-        fchown(numFd, bOwnerdiffers ? structOld->st_uid : uid_t(-1), bGroupdiffers ? structOld->st_gid : gid_t(-1)) != 0) {
-      int numError = errno;
-      if (!isrefusal(numError)) return numError;
-      // The owner cannot be given away; the group alone may still be kept.
-      bGroupkept = !bGroupdiffers || fchown(numFd, uid_t(-1), structOld->st_gid) == 0;
-      if (!bGroupkept && !isrefusal(errno)) return errno;
-      saynotkept(bOwnerdiffers && !bGroupkept ? "owner and group" : bOwnerdiffers ? "owner" : "group", numError);
-    }
-    // A group that could not be kept gets no more than everyone else.
-    if (!bGroupkept) numMode = withgroupbits(numMode, numMode & 07);
-  }
-  if (fchmod(numFd, numMode) != 0) return errno;
-  if (structOld == nullptr) return 0;  // a new file takes the folder's default ACL, as any would
+// Removes the new file's ACL, if it has one. 0, or the error.
+int removeacl(int numFd) {
+  return fremovexattr(numFd, stzAclname) == 0 || isnoacl(errno) ? 0 : errno;
+}
 
-  ssize_t numAcl = getxattr(stzPayfile, stzAclname, aryAcl, sizeof aryAcl);
-  if (numAcl < 0 && (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)) {
-    // The old file had none: remove one that the folder's default gave the
-    // new file, which would let named users in.
-    if (fremovexattr(numFd, stzAclname) != 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
-      return errno;
+// Gives the new file the old one's owner and group, compared with what it
+// really got: in a setgid folder it takes the folder's group, whoever runs
+// the program. Where they cannot be kept, the group's bits of numMode become
+// the others'. Returns 0 or the error that fails the save; numGrouperror is
+// 0, or why the group could not be kept.
+int keepowner(int numFd, const struct stat* structOld, mode_t& numMode, int& numGrouperror) {
+  struct stat structNew;
+  if (fstat(numFd, &structNew) != 0) return errno;
+  bool bOwnerdiffers = structNew.st_uid != structOld->st_uid;
+  bool bGroupdiffers = structNew.st_gid != structOld->st_gid;
+  if (!bOwnerdiffers && !bGroupdiffers) return 0;
+  if (fchown(numFd, bOwnerdiffers ? structOld->st_uid : uid_t(-1), bGroupdiffers ? structOld->st_gid : gid_t(-1)) == 0)
     return 0;
+  int numError = errno;
+  if (!isrefusal(numError)) return numError;
+  // The owner cannot be given away; the group alone may still be kept.
+  if (bGroupdiffers && fchown(numFd, uid_t(-1), structOld->st_gid) != 0) {
+    if (!isrefusal(errno)) return errno;
+    numGrouperror = numError;
+    numMode = withgroupbits(numMode, numMode & 07);  // no more than everyone else
   }
-  int numError = numAcl < 0 ? errno : 0;
-  if (numAcl > 0 && bGroupkept && fsetxattr(numFd, stzAclname, aryAcl, size_t(numAcl), 0) == 0) return 0;
-  if (numAcl > 0 && numError == 0) numError = bGroupkept ? errno : EPERM;
-  // The ACL is not kept: the owning group keeps no more than its own entry
-  // allowed within the mask (or, unread, no more than everyone else), and
-  // no named user or group keeps any access.
-  mode_t numBits = numAcl > 0 && bGroupkept ? aclgroupbits(size_t(numAcl)) : numMode & 07;
-  if (fremovexattr(numFd, stzAclname) != 0 && errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
-    return errno;
+  saynotkept(bOwnerdiffers && numGrouperror != 0 ? "owner and group" : bOwnerdiffers ? "owner" : "group", numError);
+  return 0;
+}
+
+// Gives the new file the old one's ACL, or none when the old had none. Where
+// it cannot be kept (unread, refused, or naming a group the file no longer
+// has), the owning group keeps no more than its own entry allowed within the
+// mask (unread: no more than everyone else), and no named user or group
+// keeps any access. Returns 0 or the error that fails the save.
+int keepacl(int numFd, mode_t numMode, int numGrouperror) {
+  ssize_t numAcl = getxattr(stzPayfile, stzAclname, aryAcl, sizeof aryAcl);
+  // The old file had none: remove one that the folder's default gave the
+  // new file, which would let named users in.
+  if (numAcl == 0 || (numAcl < 0 && isnoacl(errno))) return removeacl(numFd);
+  int numError = numAcl < 0 ? errno : numGrouperror;
+  if (numAcl > 0 && numError == 0 && fsetxattr(numFd, stzAclname, aryAcl, size_t(numAcl), 0) == 0) return 0;
+  if (numError == 0) numError = errno;
+  mode_t numBits = numAcl > 0 && numGrouperror == 0 ? aclgroupbits(size_t(numAcl)) : numMode & 07;
+  if (int numRemoved = removeacl(numFd); numRemoved != 0) return numRemoved;
   if (fchmod(numFd, withgroupbits(numMode, numBits & ((numMode >> 3) & 07))) != 0) return errno;
   saynotkept("ACL", numError);
   return 0;
+}
+
+}  // namespace
+
+int keepaccess(int numFd, const struct stat* structOld, unsigned numNewmode) {
+  if (structOld == nullptr) {
+    // A new file takes the folder's default ACL, as any would.
+    return fchmod(numFd, mode_t(numNewmode & 0777)) == 0 ? 0 : errno;
+  }
+  mode_t numMode = structOld->st_mode & 0777;
+  int numGrouperror = 0;
+  if (int numError = keepowner(numFd, structOld, numMode, numGrouperror); numError != 0) return numError;
+  if (fchmod(numFd, numMode) != 0) return errno;
+  return keepacl(numFd, numMode, numGrouperror);
 }

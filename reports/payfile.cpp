@@ -71,10 +71,18 @@ mode_t freshmode() {
   return 0666 & ~numMask;
 }
 
+// fsync, through interruptions. 0, or -1 with errno set.
+int syncretried(int numFd) {
+  int numSynced;
+  while ((numSynced = fsync(numFd)) != 0 && errno == EINTR) {
+  }
+  return numSynced;
+}
+
 // Makes the new file under the free name that mkstemp picks from stzTemp:
 // the composed content, the old file's access (owner, group, mode, ACL),
-// flushed to disk and closed. structOld is the old pay1.txt when that is a regular file, else
-// null. Returns 0, or the error that stopped it; stzTemp is then left empty
+// flushed to disk and closed. structOld is the old pay1.txt when that is a
+// regular file, else null. Returns 0, or the error that stopped it; stzTemp is then left empty
 // when no file was made.
 int writenewfile(char* stzTemp, const struct stat* structOld) {
   int numFd;
@@ -88,12 +96,7 @@ int writenewfile(char* stzTemp, const struct stat* structOld) {
   int numError = 0;
   if (!writeall(numFd, aryFilebuf, numFilelen)) numError = errno;
   if (numError == 0) numError = keepaccess(numFd, structOld, freshmode());
-  if (numError == 0) {
-    int numSynced;
-    while ((numSynced = fsync(numFd)) != 0 && errno == EINTR) {
-    }
-    if (numSynced != 0) numError = errno;
-  }
+  if (numError == 0 && syncretried(numFd) != 0) numError = errno;
   // Never retried: the descriptor is released whatever close returns, and
   // after an interruption the data were already flushed by the fsync above.
   // Any other error (a network file system reports write errors here) fails.
@@ -108,11 +111,7 @@ void syncfolder() {
   int numDir;
   while ((numDir = open(".", O_RDONLY | O_DIRECTORY)) < 0 && errno == EINTR) {
   }
-  int numSynced = -1;
-  if (numDir >= 0) {
-    while ((numSynced = fsync(numDir)) != 0 && errno == EINTR) {
-    }
-  }
+  int numSynced = numDir >= 0 ? syncretried(numDir) : -1;
   int numError = errno;
   if (numDir >= 0) close(numDir);
   if (numSynced != 0 && numError != EINVAL && numError != ENOTSUP && numError != EOPNOTSUPP) {
@@ -164,11 +163,9 @@ int replacefile() {
   if (bRegular && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
   // Every signal that can be held waits until the temporary file is renamed
   // or removed, so that none is ever left behind; then a pending one takes
-  // effect. Not the ones that a fault in the program raises.
-  sigset_t setHeld, setBefore;
-  sigfillset(&setHeld);
-  for (int numSignal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&setHeld, numSignal);
-  sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
+  // effect.
+  sigset_t setBefore;
+  holdsignals(&setBefore);
   int numError = movenewfile(bRegular ? &structItself : nullptr);
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
   return numError;

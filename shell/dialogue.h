@@ -24,6 +24,7 @@
 // the rest of the program includes only this one.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -66,6 +67,11 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen);
 // "quenmar: SUBJECT: REASON" on standard error, REASON the system's text for
 // numError.
 void sayproblem(const char* stzSubject, int numError);
+
+// Holds every signal that can be held: all but those a fault in the program
+// raises (SEGV, BUS, FPE, ILL, TRAP). The mask before goes to setBefore, to
+// be set again with sigprocmask, when a pending signal takes effect.
+void holdsignals(sigset_t* setBefore);
 
 // ---- Reading ---------------------------------------------------------------------
 

@@ -1,7 +1,8 @@
-// Console input: the buffer of bytes read from standard input and its
-// refill. A refill first delivers all output, so every prompt is on the
-// screen before its answer is read; it waits out an interruption and a
-// non-blocking standard input, and keeps a read error for the ending.
+// Console input: the buffer of bytes read from standard input, its refill,
+// and the taking of what is typed ahead. A refill first delivers all output,
+// so every prompt is on the screen before its answer is read; every read
+// waits out an interruption and a non-blocking standard input, and keeps a
+// read error for the ending.
 
 #include <poll.h>
 #include <unistd.h>
@@ -23,29 +24,47 @@ char aryInbuf[1 << 16];  // bytes read from standard input
 int numReaderror = 0;
 Inputstate structIn = {aryInbuf, 0, 0, 0};
 
+namespace {
+
+// Reads what standard input gives into aryInbuf from numAt on: waits for it
+// when bWait, else takes only what is there already. Returns the bytes read,
+// or 0: nothing there yet, or no more input at all (the end, or a read error
+// kept for the ending; numFd is then -1, a terminal's end being final too).
+size_t readinput(size_t numAt, bool bWait) {
+  while (structIn.numFd >= 0) {
+    if (!bWait) {
+      pollfd structReady = {structIn.numFd, POLLIN, 0};
+      if (poll(&structReady, 1, 0) <= 0 || structReady.revents == 0) return 0;
+    }
+    ssize_t numRead = read(structIn.numFd, aryInbuf + numAt, sizeof aryInbuf - numAt);
+    if (numRead > 0) {
+      // Without echo the terminal did not show the line break that ended
+      // the typed line; write it, so the screen goes on where it would.
+      if (bEchooff && aryInbuf[numAt + size_t(numRead) - 1] == '\n') writebytes("\n", 1);
+      return size_t(numRead);
+    }
+    if (numRead < 0 && errno == EINTR) continue;
+    if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!bWait) return 0;
+      // Standard input was left non-blocking: wait for it as for any input.
+      if (waitready(structIn.numFd, POLLIN)) continue;
+    }
+    if (numRead < 0) numReaderror = errno;
+    structIn.numFd = -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool refill() {
   if (structIn.numFd < 0) return false;
   flushoutput();
-  ssize_t numRead;
-  for (;;) {
-    numRead = read(structIn.numFd, aryInbuf, sizeof aryInbuf);
-    if (numRead >= 0) break;
-    if (errno == EINTR) continue;
-    // Standard input was left non-blocking: wait for it as for any input.
-    if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitready(structIn.numFd, POLLIN)) continue;
-    numReaderror = errno;
-    break;
-  }
-  // Without echo the terminal did not show the line break that ended the
-  // typed line; write it, so the screen goes on where it would with echo.
-  if (bEchooff && numRead > 0 && aryInbuf[numRead - 1] == '\n') writebytes("\n", 1);
-  if (numRead <= 0) {
-    structIn.numFd = -1;  // a terminal's end of input is final here too
-    return false;
-  }
+  size_t numRead = readinput(0, true);
+  if (numRead == 0) return false;
   structIn.aryBytes = aryInbuf;
   structIn.numPos = 0;
-  structIn.numLen = size_t(numRead);
+  structIn.numLen = numRead;
   return true;
 }
 
@@ -54,24 +73,15 @@ void dropbufferedline() {
     if (structIn.aryBytes[structIn.numPos++] == '\n') return;
 }
 
-void takequeued() {
-  if (structIn.numFd < 0 || structIn.aryBytes != aryInbuf) return;
+void holdtyped() {
+  if (structIn.aryBytes != aryInbuf) return;
   size_t numPending = structIn.numLen - structIn.numPos;
   std::memmove(aryInbuf, aryInbuf + structIn.numPos, numPending);
   structIn.numPos = 0;
   structIn.numLen = numPending;
   while (structIn.numLen < sizeof aryInbuf) {
-    pollfd structReady = {structIn.numFd, POLLIN, 0};
-    if (poll(&structReady, 1, 0) <= 0 || !(structReady.revents & (POLLIN | POLLHUP))) return;
-    ssize_t numRead = read(structIn.numFd, aryInbuf + structIn.numLen, sizeof aryInbuf - structIn.numLen);
-    if (numRead < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (numRead <= 0) {
-      // The end of input (a terminal's Ctrl-D is read only once) or an
-      // error: kept for the next read, which ends the program.
-      if (numRead < 0) numReaderror = errno;
-      structIn.numFd = -1;
-      return;
-    }
-    structIn.numLen += size_t(numRead);
+    size_t numRead = readinput(structIn.numLen, false);
+    if (numRead == 0) return;
+    structIn.numLen += numRead;
   }
 }

@@ -20,9 +20,6 @@ extern int numReaderror;  // the error that ended the input, 0 for a plain end
 // input, or when standard input fails (the error is kept for the ending).
 bool refill();
 
-// Takes into the buffer, after what is pending, whatever standard input
-// holds already, without waiting for more.
-void takequeued();
 // Drops what is left of the current line in the buffer, its line feed
 // included, without waiting for more input.
 void dropbufferedline();

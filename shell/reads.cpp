@@ -79,10 +79,6 @@ bool readsecret(int16_t& numTarget) {
   return settle(scanwhole(numTarget), nullptr);
 }
 
-void holdtyped() { takequeued(); }
-
-void droptypedsince() { droptyped(); }
-
 void endsecret() {
   if (!echoon()) sayproblem("cannot put the terminal back", errno);
 }

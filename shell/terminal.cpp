@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "shell/dialogue.h"
 #include "shell/terminal.h"
 
 volatile sig_atomic_t bEchooff = 0;
@@ -26,17 +27,20 @@ volatile sig_atomic_t bQuiet = 0;     // 1 while the terminal has structQuiettty
 sigset_t setSecret;                   // the signals handled while echo is off
 struct sigaction arySavedactions[NSIG];  // their actions before, by signal number
 
-// Every signal that ends or stops the program by default, and SIGCONT. Not
-// the ones that a fault in the program raises (SEGV, BUS, FPE, ILL, TRAP),
-// nor KILL and STOP, which cannot be handled.
+// The signals that a fault in the program raises, which must never wait.
+bool isfaultsignal(int numSignal) {
+  return numSignal == SIGSEGV || numSignal == SIGBUS || numSignal == SIGFPE || numSignal == SIGILL ||
+         numSignal == SIGTRAP;
+}
+
+// Every signal that ends or stops the program by default, and SIGCONT: not
+// one that a fault raises, nor KILL and STOP, which cannot be handled, nor
+// those ignored by default, nor the two that the C library keeps.
 bool issecretsignal(int numSignal) {
-  switch (numSignal) {
-    case SIGKILL: case SIGSTOP: case SIGSEGV: case SIGBUS: case SIGFPE: case SIGILL: case SIGTRAP:
-    case SIGCHLD: case SIGURG: case SIGWINCH:
-      return false;
-    default:
-      return numSignal < 32 || (numSignal >= SIGRTMIN && numSignal <= SIGRTMAX);
-  }
+  if (isfaultsignal(numSignal) || numSignal == SIGKILL || numSignal == SIGSTOP || numSignal == SIGCHLD ||
+      numSignal == SIGURG || numSignal == SIGWINCH)
+    return false;
+  return numSignal < 32 || (numSignal >= SIGRTMIN && numSignal <= SIGRTMAX);
 }
 
 bool isstopsignal(int numSignal) { return numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU; }
@@ -112,7 +116,15 @@ void restoreactions() {
 
 }  // namespace
 
-void droptyped() {
+void holdsignals(sigset_t* setBefore) {
+  sigset_t setHeld;
+  sigfillset(&setHeld);
+  for (int numSignal = 1; numSignal < NSIG; ++numSignal)
+    if (isfaultsignal(numSignal)) sigdelset(&setHeld, numSignal);
+  sigprocmask(SIG_BLOCK, &setHeld, setBefore);
+}
+
+void droptypedsince() {
   if (bEchooff && inforeground()) tcflush(numTtyfd, TCIFLUSH);
 }
 
@@ -139,15 +151,12 @@ bool echooff() {
   bEchooff = 1;
   // In the background, echo goes off when the program is continued in the
   // foreground: a read there stops it first (SIGTTIN).
-  bool bDone = true;
-  if (inforeground() && !quietnow()) {
-    int numError = errno;
+  bool bDone = !inforeground() || quietnow();
+  int numError = errno;
+  if (!bDone) {
     bEchooff = 0;
     restoreactions();
-    errno = numError;
-    bDone = false;
   }
-  int numError = errno;
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
   errno = numError;
   return bDone;
@@ -158,7 +167,6 @@ bool echoon() {
   sigset_t setBefore;
   sigprocmask(SIG_BLOCK, &setSecret, &setBefore);
   puttermback();
-  if (bQuiet) puttermback();  // once more, after a passing failure
   bool bBack = !bQuiet;
   int numError = errno;
   bEchooff = 0;

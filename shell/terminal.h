@@ -20,8 +20,5 @@ bool echooff();
 // Puts the terminal's settings back and gives each signal its old action.
 // False, with errno set, when the terminal refused its settings back.
 bool echoon();
-// Discards what was typed and not yet read, while echo is off and the
-// program is in the foreground.
-void droptyped();
 // Puts the terminal's settings back if echo is off; safe in a signal handler.
 void puttermback();

@@ -59,7 +59,10 @@ pid_t startprocess(const Command& command, int numIn, int numOut, int numErr) {
     bool closed = std::find(command.closed.begin(), command.closed.end(), fd) != command.closed.end();
     if (closed) need(posix_spawn_file_actions_addclose(&actions, fd), "close");
     else if (given[fd] >= 0) need(posix_spawn_file_actions_adddup2(&actions, given[fd], fd), "dup2");
-    else need(posix_spawn_file_actions_addopen(&actions, fd, fallback, fd == 0 ? O_RDONLY : O_RDWR, 0), "open");
+    else {
+      int mode = fd != 0 ? O_RDWR : command.nonblockinginput ? O_RDONLY | O_NONBLOCK : O_RDONLY;
+      need(posix_spawn_file_actions_addopen(&actions, fd, fallback, mode, 0), "open");
+    }
   }
   need(posix_spawn_file_actions_addclosefrom_np(&actions, 3), "closefrom");
   need(posix_spawnattr_setflags(&attr, flags), "flags");

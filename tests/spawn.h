@@ -23,7 +23,7 @@ struct Command {
   std::vector<int> ignored;       // signals ignored when the program starts; all others default
   long filesizelimit = -1;        // bytes the program may write to a file (ulimit -f); -1: no limit
   bool corefiles = false;         // core files unlimited (ulimit -c unlimited)
-  bool nonblockinginput = false;  // the input pipe's read end is non-blocking
+  bool nonblockinginput = false;  // standard input (the pipe's read end, or the terminal) is non-blocking
   double seconds = 10;            // the deadline, from the start
 };
 

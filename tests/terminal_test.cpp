@@ -79,6 +79,14 @@ class Terminal {
     return true;
   }
 
+  // Answers 1, a count of 0 and selection 6, then waits for the passcode
+  // prompt; false if it does not come.
+  bool topasscode() {
+    if (!prompt("exit: ")) return false;
+    type("1 0 6");
+    return prompt("Please enter manger passcode: ");
+  }
+
   // Types a line as the operator would, Enter included.
   void type(const std::string& line) { press(line + "\r"); }
 
@@ -239,9 +247,7 @@ TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
   Launch how;
   how.env = faults({"FAULT_NOWAIT=1"});
   Terminal t(folder, "4711", how);
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   size_t passcode = t.screen.size();
   t.type("");  // an empty line first: the terminal shows a line break, nothing else
   t.type("1234");
@@ -294,9 +300,7 @@ TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
 
 TEST_F(OnTerminal, EndOfInputAtThePasscodeLeavesEchoOn) {
   Terminal t(folder, "4711");
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   ASSERT_FALSE(t.echoing());
   t.press("\x04");  // Ctrl-D at the start of the line: the end of input
   EXPECT_EQ(t.finish(), 0);
@@ -348,9 +352,7 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
     Launch how;
     how.jobshell = true;
     Terminal t(folder, "4711", how);
-    ASSERT_TRUE(t.prompt("exit: "));
-    t.type("1 0 6");
-    ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+    ASSERT_TRUE(t.topasscode()) << t.screen;
     ASSERT_FALSE(t.echoing());
     t.press("\x1a");  // Ctrl-Z
     ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
@@ -379,9 +381,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
   Launch how;
   how.jobshell = true;
   Terminal t(folder, "4711", how);
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   for (int stop = 1; stop <= 2; ++stop) {
     t.press("\x1a");
     ASSERT_TRUE(t.prompt("[stopped]\r\n")) << stop << t.screen;
@@ -408,9 +408,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
 // it on meanwhile, and SIGCONT turns it off again.
 TEST_F(OnTerminal, AContinueAfterSIGSTOPTurnsEchoOffAgain) {
   Terminal t(folder, "4711");
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   t.sendsignal(SIGSTOP);
   usleep(100000);
   t.turnon(ECHO);  // as a shell puts its own settings back
@@ -435,9 +433,7 @@ TEST_F(OnTerminal, SIGCONTIgnoredAtStartStaysIgnored) {
   Launch how;
   how.ignorecont = true;
   Terminal t(folder, "4711", how);
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   EXPECT_NE(ignoredsignals(t.id()) & (1ULL << (SIGCONT - 1)), 0u) << "ignored while echo is off";
   t.type("4711");
   ASSERT_TRUE(t.prompt("Please enter new FICA rate: "));
@@ -451,9 +447,7 @@ TEST_F(OnTerminal, SIGCONTIgnoredAtStartStaysIgnored) {
 TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
   for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN}) {
     Terminal t(folder, "4711");
-    ASSERT_TRUE(t.prompt("exit: "));
-    t.type("1 0 6");
-    ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+    ASSERT_TRUE(t.topasscode()) << t.screen;
     ASSERT_FALSE(t.echoing());
     t.sendsignal(number);
     EXPECT_EQ(t.finish(), 128 + number) << number;
@@ -465,9 +459,7 @@ TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
 // again meanwhile is neither shown nor taken as a selection.
 TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
   Terminal t(folder, "4711");
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   size_t passcode = t.screen.size();
   t.type("1234");
   usleep(300000);
@@ -485,9 +477,7 @@ TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
 // is kept for the menu.
 TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   Terminal t(folder, "4711");
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   t.press("1234\r3\r");
   ASSERT_TRUE(t.prompt("Please enter selection: ", 5)) << t.screen;
   EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
@@ -500,9 +490,7 @@ TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
 TEST_F(OnTerminal, EchoOffClearsTheEchoOfLineBreaks) {
   Terminal t(folder, "4711");
   t.turnon(ECHONL);
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   t.type("4711");
   ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
   EXPECT_TRUE(t.screen.ends_with("passcode: \r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "));
@@ -515,9 +503,7 @@ TEST_F(OnTerminal, ASignalIgnoredAtStartStaysIgnoredAfterThePasscode) {
   how.ignorehup = true;
   how.env = faults({"FAULT_NOWAIT=1"});
   Terminal t(folder, "4711", how);
-  ASSERT_TRUE(t.prompt("exit: "));
-  t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.topasscode()) << t.screen;
   t.sendsignal(SIGHUP);  // ignored while the passcode is read
   t.type("1234");
   ASSERT_TRUE(t.prompt("Please enter selection: "));
