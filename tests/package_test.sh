@@ -58,12 +58,17 @@ dpkg-deb -x "$deb" "$work/root"
 program="$work/root/usr/bin/quenmar"
 # Hardened: position-independent, relocations read-only and bound at start,
 # the stack protector, no .comment section, the build ID kept.
-readelf -h "$program" | grep -q 'Type:.*DYN' || { echo "not position-independent"; exit 1; }
-readelf -d "$program" | grep -q 'BIND_NOW' || { echo "not linked with -z now"; exit 1; }
-readelf -l "$program" | grep -q 'GNU_RELRO' || { echo "not linked with -z relro"; exit 1; }
-readelf -S "$program" | grep -q '\.comment' && { echo "the packaged binary has a .comment section"; exit 1; }
-readelf -n "$program" | grep -q 'Build ID' || { echo "the build ID is gone"; exit 1; }
-objdump -T "$program" | grep -q '__stack_chk_fail' || { echo "no stack protector"; exit 1; }
+# (Each listing is taken whole first: under pipefail, a grep -q that stops
+# reading early would fail the pipeline by the lister's SIGPIPE.)
+has() { [[ $1 =~ $2 ]]; }
+header=$(readelf -h "$program") dynamic=$(readelf -d "$program") segments=$(readelf -l "$program")
+sections=$(readelf -S "$program") notes=$(readelf -n "$program") symbols=$(objdump -T "$program")
+has "$header" 'Type:[^'$'\n'']*DYN' || { echo "not position-independent"; exit 1; }
+has "$dynamic" 'BIND_NOW' || { echo "not linked with -z now"; exit 1; }
+has "$segments" 'GNU_RELRO' || { echo "not linked with -z relro"; exit 1; }
+has "$sections" '\.comment' && { echo "the packaged binary has a .comment section"; exit 1; }
+has "$notes" 'Build ID' || { echo "the build ID is gone"; exit 1; }
+has "$symbols" '__stack_chk_fail' || { echo "no stack protector"; exit 1; }
 mkdir "$work/run"
 (cd "$work/run" && printf '1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n' | timeout 10 "$program" >/dev/null)
 grep -q "1001	Smith  	Ann    	10	45	40	80	5	875" "$work/run/pay1.txt" ||
