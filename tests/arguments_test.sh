@@ -8,6 +8,8 @@ program=$1 version=$2
 unset POSIXLY_CORRECT  # it would turn the permuting off
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the tools run here make for themselves goes there too, and with it.
+export TMPDIR=$work
 failed=0
 
 # check STATUS STDOUT STDERR ARGUMENT...: runs the program with the

@@ -14,6 +14,7 @@ restore() {
   rm -rf "$top" "$work"
 }
 trap restore EXIT
+export TMPDIR=$work  # what the tools make for themselves goes with it
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/quenmar" || { echo "bin/quenmar not installed"; exit 1; }

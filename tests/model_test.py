@@ -8,7 +8,6 @@ FAULTLIB, the tests' preloaded fault library, makes each wrong passcode
 cost no time (the program waits two seconds after one).
 """
 
-import atexit
 import os
 import random
 import subprocess
@@ -120,13 +119,6 @@ def main():
     sessions = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     faultlib = sys.argv[4] if len(sys.argv) > 4 else None
-    if faultlib and " " in faultlib:
-        # LD_PRELOAD splits at spaces: use a copy at a path without them.
-        copy = tempfile.NamedTemporaryFile(prefix="quenmar-fault-", suffix=".so", delete=False)
-        copy.write(open(faultlib, "rb").read())
-        copy.close()
-        atexit.register(os.unlink, copy.name)
-        faultlib = copy.name
     r = random.Random(seed)
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
@@ -135,7 +127,11 @@ def main():
             setting = r.choice(["1234", "1234", None, "12ab", "0"])
             env = {"PATH": "/usr/bin:/bin"}
             if faultlib:
-                env.update(LD_PRELOAD=faultlib, FAULT_NOWAIT="1", ASAN_OPTIONS="verify_asan_link_order=0")
+                # LD_PRELOAD splits at spaces: it names the library alone,
+                # and LD_LIBRARY_PATH, which does not, gives its folder.
+                env.update(LD_PRELOAD=os.path.basename(faultlib),
+                           LD_LIBRARY_PATH=os.path.dirname(os.path.abspath(faultlib)),
+                           FAULT_NOWAIT="1", ASAN_OPTIONS="verify_asan_link_order=0")
             if setting is not None:
                 env["QUENMAR_PASSCODE"] = setting
             passcode = 1234 if setting == "1234" else None

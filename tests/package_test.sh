@@ -15,6 +15,8 @@ for tool in "${needed[@]}"; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the tools run here make for themselves goes there too, and with it.
+export TMPDIR=$work
 
 (cd "$work" && timeout 300 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log") ||
   { cat "$work/cpack.log"; exit 1; }

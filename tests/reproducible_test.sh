@@ -12,6 +12,8 @@ done
 unset SOURCE_DATE_EPOCH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the tools run here make for themselves goes there too, and with it.
+export TMPDIR=$work
 for build in "$work/first" "$work/second build"; do
   CXX=$compiler timeout 400 cmake -B "$build" -S "$source" -DCMAKE_BUILD_TYPE="$type" >"$work/log" 2>&1 &&
     timeout 400 cmake --build "$build" -j2 --target quenmar >>"$work/log" 2>&1 &&

@@ -7,40 +7,50 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "tests/spawn.h"
 
+// The folders made and not yet removed: whatever a test leaves, because it
+// stopped at a failed assertion, say, goes when the test program ends.
+static std::mutex folderslock;
+static std::set<std::string> folders;
+
+static void removeleftfolders() {
+  std::lock_guard<std::mutex> guard(folderslock);
+  std::error_code ignored;
+  for (const std::string& folder : folders) std::filesystem::remove_all(folder, ignored);
+  folders.clear();
+}
+
 std::string makefolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quenmar-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  std::lock_guard<std::mutex> guard(folderslock);
+  static const bool registered = std::atexit(removeleftfolders) == 0;
+  (void)registered;
+  folders.insert(pattern);
   return pattern;
 }
 
 void removefolder(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-}
-
-// The fault library at a path without spaces: LD_PRELOAD splits at them, so
-// from a build folder whose name holds one it is copied out once.
-static std::string faultpath() {
-  static const std::string path = [] {
-    std::string built = QUENMAR_FAULT;
-    if (built.find(' ') == std::string::npos) return built;
-    std::string copy = "/tmp/quenmar-fault-" + std::to_string(getuid()) + "-XXXXXX";
-    int fd = mkstemp(copy.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
-    return copy;
-  }();
-  return path;
+  std::lock_guard<std::mutex> guard(folderslock);
+  folders.erase(folder);
 }
 
 std::vector<std::string> faults(const std::vector<std::string>& settings) {
+  // LD_PRELOAD splits its list at spaces, so it names the library alone and
+  // the loader finds it in its folder through LD_LIBRARY_PATH, which does
+  // not: a build folder whose name holds spaces needs no copy elsewhere.
   // A sanitizer's runtime would otherwise insist on being loaded first.
-  std::vector<std::string> env = {"LD_PRELOAD=" + faultpath(), "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const std::filesystem::path library = QUENMAR_FAULT;
+  std::vector<std::string> env = {"LD_PRELOAD=" + library.filename().string(),
+                                  "LD_LIBRARY_PATH=" + library.parent_path().string(),
+                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
   env.insert(env.end(), settings.begin(), settings.end());
   return env;
 }

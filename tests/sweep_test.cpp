@@ -23,8 +23,20 @@
 //   6. On a terminal, the settings after the run equal those before it, and
 //      the passcode is never echoed.
 //
-// QUENMAR_SWEEP=full runs every case; otherwise a sample of them, chosen by
-// QUENMAR_SWEEP_SEED (default 1), so that every build checks some.
+// How much of it runs:
+//   QUENMAR_SWEEP unset   a sample of 150 cases in each state, chosen by
+//                         QUENMAR_SWEEP_SEED (default 1), so that every build
+//                         checks some;
+//   QUENMAR_SWEEP=SECONDS every class in each state (each wrapped call with
+//                         each of its errors and each signal, at one N chosen
+//                         by the seed), then further cases, in an order
+//                         chosen by the seed, while the state's share of
+//                         SECONDS lasts: the states, run one after another
+//                         (ctest -j1), end within about SECONDS in all;
+//   QUENMAR_SWEEP=full    every case: every N of every class.
+// Each state's test limit (QUENMAR_SWEEP_LIMIT seconds) is at least twice
+// its share, so a state meets it only when its classes alone overrun, and
+// then it fails: no state stops unfinished and passes.
 // QUENMAR_SWEEP_CASE=TEXT runs only the cases whose description holds TEXT,
 // and shows the end of each failing run; QUENMAR_SWEEP_PROGRAM=PATH sweeps
 // another build of the program (an older one, to see what it breaks).
@@ -68,6 +80,7 @@ namespace {
 
 const std::string kRight = "2468";  // the passcode setting
 const std::string kWrong = "1357";  // typed first, before the right one
+const int kWorkers = 8;             // runs at once
 
 // The session: two records, compute, listing, save; a wrong passcode, then
 // the right one and new rates; compute and save again; exit.
@@ -536,9 +549,26 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   return problems;
 }
 
-bool fullsweep() {
+// How much of the sweep runs, from QUENMAR_SWEEP.
+struct Plan {
+  enum { sample, budget, full } kind = sample;
+  double seconds = 0;  // for budget: the whole sweep's
+  std::string error;   // a value that is none of the three
+};
+Plan sweepplan() {
+  Plan plan;
   const char* value = std::getenv("QUENMAR_SWEEP");
-  return value != nullptr && std::strcmp(value, "full") == 0;
+  if (value == nullptr || *value == '\0') return plan;
+  if (std::strcmp(value, "full") == 0) {
+    plan.kind = Plan::full;
+    return plan;
+  }
+  char* end = nullptr;
+  plan.seconds = std::strtod(value, &end);
+  plan.kind = Plan::budget;
+  if (*end != '\0' || !(plan.seconds > 0))
+    plan.error = std::string("QUENMAR_SWEEP is \"") + value + "\": give full or a number of seconds";
+  return plan;
 }
 
 class Sweep : public testing::TestWithParam<std::tuple<Transport, State>> {};
@@ -589,9 +619,15 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   }
   EXPECT_TRUE(broken(transport, state, {}, base, base).empty());
 
-  // The cases: every N of every name, each error, each signal; a sample of
-  // them unless the whole sweep is asked for.
+  // The cases: every N of every name, each error, each signal. A class is
+  // one name with one error or one signal, at any N.
+  const double started = secondsnow();
+  const Plan plan = sweepplan();
+  ASSERT_EQ(plan.error, "");
+  const char* seed = std::getenv("QUENMAR_SWEEP_SEED");
+  std::mt19937 random(seed != nullptr ? unsigned(std::atoi(seed)) : 1u);
   std::vector<Fault> cases;
+  size_t classes = 0;  // cases[0, classes) are one of each class, run whatever the time
   const std::vector<int> signals = catchablesignals();
   for (const auto& [name, errors] : kErrors) {
     auto found = base.counts.find(name);
@@ -601,24 +637,53 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
       for (int number : signals) cases.push_back({name, n, 0, number});
     }
   }
-  if (const char* only = std::getenv("QUENMAR_SWEEP_CASE"); only != nullptr)
+  if (const char* only = std::getenv("QUENMAR_SWEEP_CASE"); only != nullptr) {
     std::erase_if(cases, [&](const Fault& fault) {
       return describe(transport, state, fault).find(only) == std::string::npos;
     });
-  else if (!fullsweep()) {
-    const char* seed = std::getenv("QUENMAR_SWEEP_SEED");
-    std::mt19937 random(seed != nullptr ? unsigned(std::atoi(seed)) : 1u);
+    classes = cases.size();
+  } else if (plan.kind == Plan::sample) {
     std::shuffle(cases.begin(), cases.end(), random);
     cases.resize(std::min(cases.size(), size_t(150)));
+    classes = cases.size();
+  } else if (plan.kind == Plan::full) {
+    classes = cases.size();
+  } else {
+    // One case of each class first, at an N the seed chooses, then the
+    // rest; each part in an order the seed chooses, so that runs that sleep
+    // (the wrong passcode's wait) mix with runs that work.
+    std::map<std::tuple<std::string, int, int>, std::vector<size_t>> byclass;
+    for (size_t at = 0; at < cases.size(); ++at)
+      byclass[{cases[at].name, cases[at].error, cases[at].signal}].push_back(at);
+    std::vector<Fault> first, rest;
+    for (const auto& [kind, ats] : byclass) {
+      size_t chosen = std::uniform_int_distribution<size_t>(0, ats.size() - 1)(random);
+      for (size_t n = 0; n < ats.size(); ++n) (n == chosen ? first : rest).push_back(cases[ats[n]]);
+    }
+    std::shuffle(first.begin(), first.end(), random);
+    std::shuffle(rest.begin(), rest.end(), random);
+    classes = first.size();
+    cases = std::move(first);
+    cases.insert(cases.end(), rest.begin(), rest.end());
   }
+  // The state's share of the budget, and its limit.
+  const double share = plan.seconds / double(2 * std::size(kStatenames));
+  const double limit = QUENMAR_SWEEP_LIMIT;
+  if (plan.kind == Plan::budget) {
+    ASSERT_LE(share, limit / 2) << "QUENMAR_SWEEP=" << plan.seconds << " gives each state " << share
+                                << " s, more than half its test limit of " << limit << " s";
+  }
+  const double deadline = started + share;
 
   std::mutex lock;
   std::vector<std::string> failures;
-  std::atomic<size_t> nextcase{0};
+  std::atomic<size_t> nextcase{0}, ran{0};
   auto worker = [&] {
     for (size_t at; (at = nextcase++) < cases.size();) {
+      if (at >= classes && secondsnow() > deadline) break;
       const Fault& fault = cases[at];
       Result r = runsweep(transport, state, fault);
+      ++ran;
       std::vector<std::string> problems = broken(transport, state, fault, r, base);
       if (problems.empty()) continue;
       std::string line = describe(transport, state, fault) + ":";
@@ -630,14 +695,17 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
       failures.push_back(line);
     }
   };
+  // Most of a run is spent waiting for the program (a prompt, the wrong
+  // passcode's wait), so more runs than cores go at once.
   std::vector<std::thread> workers;
-  for (int n = 0; n < 4; ++n) workers.emplace_back(worker);
+  for (int n = 0; n < kWorkers; ++n) workers.emplace_back(worker);
   for (std::thread& thread : workers) thread.join();
   std::sort(failures.begin(), failures.end());
   std::string all;
   for (const std::string& line : failures) all += line + "\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases.size() << " runs broke a promise:\n" << all;
-  std::cout << cases.size() << " runs\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << ran << " runs broke a promise:\n" << all;
+  std::cout << ran << " runs of " << cases.size() << " cases (" << classes << " classes) in "
+            << int(secondsnow() - started) << " s\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(, Sweep,
