@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/dialogue.h"
+#include "dialogue.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/session.h"
+#include "tests/texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -35,7 +36,7 @@ TEST(Corpus, SessionSeedsEndByThemselves) {
     std::string name = entry.path().filename().string();
     EXPECT_FALSE(s.timedout) << name;
     EXPECT_EQ(s.status, 0) << name;
-    EXPECT_TRUE(s.output.ends_with("\n\n\n\nThank you for using Quenmar 1.1 by\nTalvorix")) << name;
+    EXPECT_TRUE(s.output.ends_with(kFarewell)) << name;
     ++seeds;
   }
   removefolder(folder);

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/dialogue.h"
+#include "dialogue.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // -ffp-contract=off forbids the one liberty it would take, fusing a multiply
 // and an add, so the figures are the same on every machine.
 
-#include "pay/pay.h"
-#include "records/records.h"
+#include "pay.h"
+#include "records.h"
 
 double dblFicart = dblFicastart;
 double dblFedrt = dblFedstart;

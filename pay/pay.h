@@ -1,7 +1,7 @@
 // Pay calculation: the four tax rates, the pay of every record in use, and
-// the change of the rates behind the manager passcode. A middle layer: it
-// reads and writes the employee table (records/records.h) and talks through
-// the console dialogue (shell/dialogue.h); the menu calls its routines.
+// the change of the rates behind the manager passcode. It reads and writes
+// the employee table (records/records.h) and talks through the console
+// dialogue (console/dialogue.h); the menu calls its routines.
 #pragma once
 
 #include <cstdint>

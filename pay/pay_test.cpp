@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "pay/pay.h"
-#include "records/records.h"
-#include "shell/dialogue.h"
+#include "pay.h"
+#include "records.h"
+#include "dialogue.h"
 #include "tests/tablestate.h"
 #include "tests/texts.h"
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pay/pay.h"
-#include "shell/dialogue.h"
+#include "pay.h"
+#include "dialogue.h"
 
 int16_t numPasscode = 0;
 int16_t numWrongwait = 2000;

@@ -2,9 +2,9 @@
 // prompt texts, their spelling included, are the program's own: scripts that
 // drive the program match them byte for byte.
 
-#include "records/records.h"
-#include "reports/reports.h"
-#include "shell/dialogue.h"
+#include "records.h"
+
+#include "dialogue.h"
 
 namespace {
 
@@ -51,8 +51,10 @@ void enterdata() {
   for (numCtr = 0; numCtr <= numArryval; numCtr++) recordsteps(numCtr, ": ", "Please enter payrate for employee #");
 }
 
+void (*routineEditlisting)() = nullptr;
+
 void editdata() {
-  displaydata2();
+  if (routineEditlisting != nullptr) routineEditlisting();
   int16_t numEditchoice = 0;
   for (;;) {
     writetext("\nEnter number of employee record to edit: ");

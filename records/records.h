@@ -1,7 +1,7 @@
 // Employee records: the employee table, the number of sales persons, and the
-// routines that fill the entered fields from the console. A middle layer:
-// it talks through the console dialogue (shell/dialogue.h); the edit shows
-// the numbered listing of reports first. Pay and reports read the table; the
+// routines that fill the entered fields from the console. The layer above
+// the console: it talks through the console dialogue (console/dialogue.h)
+// and uses nothing else. Pay and reports, above it, read the table; the
 // menu calls the routines.
 //
 // The table is a set of parallel arrays indexed by record index 0 to 99; the
@@ -26,7 +26,7 @@ extern int16_t numArryval;  // highest record index in use, numEmp - 1 (at most 
 extern int16_t numCtr;      // record counter of every record loop, shared by all routines
 extern int16_t numCtr2;     // character counter over the seven positions of a name field
 
-// ---- The table, in the order of the pay file's columns ----------------------------
+// ---- The table ----------------------------------------------------------------------
 
 extern int16_t aryEmpid[numTablesize];         // employee ID; below 1 marks an empty record
 extern char aryEmplname[numNamestore];         // last names: 7 characters at 7 * index, no terminator
@@ -44,7 +44,7 @@ extern double aryEmpcitytx[numTablesize];      // computed: city tax
 extern double aryEmptotaltx[numTablesize];     // computed: total tax
 extern double aryEmpnet[numTablesize];         // computed: net pay
 
-// The twelve number fields, rate to net pay, in the pay file's order.
+// Every number field of a record, rate to net pay, in the order above.
 constexpr int numNumberfields = 12;
 extern double* const aryNumberfields[numNumberfields];
 
@@ -55,3 +55,7 @@ void enterdata();
 // Single-record edit: shows the numbered listing, asks a record number from
 // 1 to 100 and the six fields of that record.
 void editdata();
+// The numbered listing that the edit shows first. The listings read the
+// table, so they sit above it: the routine (displaydata2) is given from
+// above when the program starts.
+extern void (*routineEditlisting)();

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "records/records.h"
-#include "reports/reports.h"
-#include "shell/dialogue.h"
+#include "records.h"
+#include "reports.h"
+#include "dialogue.h"
 #include "tests/tablestate.h"
 #include "tests/texts.h"
 

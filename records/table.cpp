@@ -1,8 +1,6 @@
-// The employee table and the count question.
+// The employee table, the count and the shared record counters.
 
-#include "records/records.h"
-
-#include "shell/dialogue.h"
+#include "records.h"
 
 int16_t numEmp = numEmpstart;
 int16_t numArryval = numEmpstart - 1;  // the start-up rule: set before main runs
@@ -28,19 +26,3 @@ double aryEmpnet[numTablesize];
 double* const aryNumberfields[numNumberfields] = {aryEmprate,    aryEmpwk1hrs, aryEmpwk2hrs, aryEmpreghrs,
                                                   aryEmpothrs,   aryEmpgross,  aryEmpficatx, aryEmpfedtx,
                                                   aryEmpstatetx, aryEmpcitytx, aryEmptotaltx, aryEmpnet};
-
-void initarry() {
-  for (;;) {
-    writetext("\nPlease enter number of sales persons: ");
-    int16_t numAnswer = numEmp;
-    if (!readwhole(numAnswer, stzWholenotice)) continue;
-    if (numAnswer <= numTablesize) {
-      numEmp = numAnswer;
-      break;
-    }
-    writetext("\nPlease enter at most 100 sales persons.");
-  }
-  // The lowest count, -32768, has no count below it: it leaves no record in
-  // use like every count of 0 or below, instead of wrapping to 32767.
-  numArryval = numEmp == INT16_MIN ? INT16_MIN : int16_t(numEmp - 1);
-}

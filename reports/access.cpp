@@ -14,8 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "reports/reports.h"
-#include "shell/dialogue.h"
+#include "reports.h"
+
+#include "dialogue.h"
 
 namespace {
 
@@ -109,12 +110,20 @@ int keepacl(int numFd, mode_t numMode, int numGrouperror) {
   return 0;
 }
 
+// The mode of a pay file that replaces no regular file: readable and
+// writable as the umask allows.
+mode_t freshmode() {
+  mode_t numUmask = umask(0);
+  umask(numUmask);
+  return 0666 & ~numUmask;
+}
+
 }  // namespace
 
-int keepaccess(int numFd, const struct stat* structOld, unsigned numNewmode) {
+int keepaccess(int numFd, const struct stat* structOld) {
   if (structOld == nullptr) {
     // A new file takes the folder's default ACL, as any would.
-    return fchmod(numFd, mode_t(numNewmode & 0777)) == 0 ? 0 : errno;
+    return fchmod(numFd, freshmode()) == 0 ? 0 : errno;
   }
   mode_t numMode = structOld->st_mode & 0777;
   int numGrouperror = 0;

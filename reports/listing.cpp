@@ -1,18 +1,23 @@
 // The two screen listings. Columns are separated by tabs only and laid out
 // for tab stops every 8 columns; no value is cut or padded.
 
-#include "records/records.h"
-#include "reports/reports.h"
-#include "shell/dialogue.h"
+#include "reports.h"
+
+#include "dialogue.h"
+#include "records.h"
 
 namespace {
 
-// The columns of a listing row after the names.
-const Rowcolumn aryListcolumns[] = {
+// The columns of a listing row after the names: each number field with the
+// text before it.
+struct Listcolumn {
+  const char* stzBefore;
+  const double* aryField;
+};
+const Listcolumn aryListcolumns[] = {
     {"\t   ", aryEmprate}, {"\t ", aryEmpreghrs}, {"\t ", aryEmpothrs},
     {"\t ", aryEmpgross},  {"\t", aryEmptotaltx}, {"\t", aryEmpnet},
 };
-constexpr int numListcolumns = sizeof aryListcolumns / sizeof aryListcolumns[0];
 
 // A listing: its header and dash rows, then every record in use, numbered
 // or not.
@@ -27,7 +32,11 @@ void writelisting(const char* stzHeader, const char* stzDashes, bool bNumbered) 
       writewhole(int16_t(numCtr + 1));
       writetext(".) ");
     }
-    writerecordrow(writebytes, numCtr, aryListcolumns, numListcolumns);
+    if (!writerowstart(writebytes, numCtr)) continue;
+    for (const Listcolumn& structColumn : aryListcolumns) {
+      writetext(structColumn.stzBefore);
+      writereal(structColumn.aryField[numCtr]);
+    }
   }
 }
 

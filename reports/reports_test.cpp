@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "pay/pay.h"
-#include "records/records.h"
-#include "reports/reports.h"
-#include "shell/dialogue.h"
+#include "pay.h"
+#include "records.h"
+#include "reports.h"
+#include "dialogue.h"
 #include "tests/session.h"
 #include "tests/tablestate.h"
 #include "tests/texts.h"
@@ -134,7 +134,7 @@ TEST_F(Payfile, NoRecords) {
   numArryval = -1;
   consolememory("");
   savedata();
-  EXPECT_EQ(consoleoutput(), "\nData saved successfully.\n");
+  EXPECT_EQ(consoleoutput(), kSaved);
   EXPECT_EQ(readfile("pay1.txt"), kFilehead);
   EXPECT_EQ(names(), "pay1.txt ");
 }
@@ -159,7 +159,7 @@ TEST_F(Payfile, ASecondShorterSaveLeavesNothingOfTheFirst) {
   savedata();
   numArryval = 0;
   savedata();
-  EXPECT_EQ(consoleoutput(), "\nData saved successfully.\n\nData saved successfully.\n");
+  EXPECT_EQ(consoleoutput(), kSaved + kSaved);
   EXPECT_EQ(readfile("pay1.txt"), std::string(kFilehead) + "\r\n" + kFileexample);
 }
 
@@ -220,7 +220,7 @@ TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
     example(0);
     consolememory("");
     savedata();
-    EXPECT_EQ(consoleoutput(), "\nData saved successfully.\n") << c.what;
+    EXPECT_EQ(consoleoutput(), kSaved) << c.what;
     struct stat st;
     ASSERT_EQ(lstat("pay1.txt", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the link is replaced by the pay file";
@@ -236,7 +236,7 @@ TEST_F(Payfile, AFolderNamedLikeTheFileIsReportedAndKept) {
   example(0);
   consolememory("");
   savedata();
-  EXPECT_EQ(consoleoutput(), "\nData could not be saved: Is a directory\n");
+  EXPECT_EQ(consoleoutput(), kNotsaved + "Is a directory\n");
   EXPECT_TRUE(std::filesystem::exists("pay1.txt/keep"));
   EXPECT_EQ(names(), "pay1.txt ");
 }
@@ -248,7 +248,7 @@ TEST_F(Payfile, AWorkingFolderThatIsGoneIsReported) {
   numArryval = 0;
   consolememory("");
   savedata();
-  EXPECT_EQ(consoleoutput(), "\nData could not be saved: No such file or directory\n");
+  EXPECT_EQ(consoleoutput(), kNotsaved + "No such file or directory\n");
   std::filesystem::current_path(folder);
   EXPECT_EQ(names(), "");
 }
@@ -274,7 +274,7 @@ TEST_F(Payfile, AReadOnlyFileIsReportedAndKept) {
         numArryval = -1;
         consolememory("");
         savedata();
-        bool reported = consoleoutput() == "\nData could not be saved: Permission denied\n";
+        bool reported = consoleoutput() == kNotsaved + "Permission denied\n";
         _exit(reported ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");
@@ -304,7 +304,7 @@ TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
   std::string here = names();
   std::filesystem::current_path(folder);
   umount("small");
-  EXPECT_EQ(out, "\nData could not be saved: No space left on device\n");
+  EXPECT_EQ(out, kNotsaved + "No space left on device\n");
   EXPECT_EQ(left, "old data");
   EXPECT_EQ(here, "pay1.txt ");
 }

@@ -1,7 +1,8 @@
-// The record row that the two listings and the pay file share.
+// The start of the record row that the two listings and the pay file share.
 
-#include "records/records.h"
-#include "reports/reports.h"
+#include "reports.h"
+
+#include "records.h"
 
 namespace {
 
@@ -12,18 +13,15 @@ void writename(Bytesink routineSink, const char* aryStore, int numIndex) {
 
 }  // namespace
 
-void writerecordrow(Bytesink routineSink, int numIndex, const Rowcolumn* aryColumns, int numColumns) {
+bool writerowstart(Bytesink routineSink, int numIndex) {
   if (aryEmpid[numIndex] < 1) {
     sinktext(routineSink, "No data for employee");
-    return;
+    return false;
   }
   sinkwhole(routineSink, aryEmpid[numIndex]);
   sinktext(routineSink, "\t");
   writename(routineSink, aryEmplname, numIndex);
   sinktext(routineSink, "\t");
   writename(routineSink, aryEmpfname, numIndex);
-  for (int numColumn = 0; numColumn < numColumns; ++numColumn) {
-    sinktext(routineSink, aryColumns[numColumn].stzBefore);
-    sinkreal(routineSink, aryColumns[numColumn].aryField[numIndex]);
-  }
+  return true;
 }

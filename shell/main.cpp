@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pay/pay.h"
-#include "reports/reports.h"
-#include "shell/dialogue.h"
-#include "shell/shell.h"
+#include "shell.h"
+
+#include "dialogue.h"
+#include "pay.h"
+#include "records.h"
+#include "reports.h"
 
 namespace {
 
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
   nocoredumps();
   readarguments(argc, argv);
   atendofinput(trailermessage);
+  routineEditlisting = displaydata2;
   loadpasscode();
   splashpage();
   headermessage();

@@ -3,11 +3,12 @@
 // farewell text. The texts, spelling included ("Stike"), are the program's
 // own: scripts that drive the program match them byte for byte.
 
-#include "pay/pay.h"
-#include "records/records.h"
-#include "reports/reports.h"
-#include "shell/dialogue.h"
-#include "shell/shell.h"
+#include "shell.h"
+
+#include "dialogue.h"
+#include "pay.h"
+#include "records.h"
+#include "reports.h"
 
 int16_t numPrglp = 0;
 

@@ -1,8 +1,7 @@
-// Program shell: the top layer of the program. The splash frame, the welcome
-// and farewell texts, the main menu with its dispatch and the exit
-// confirmation; the menu calls the routines of records, pay and reports, and
-// none of them calls it. The console dialogue below everything is
-// shell/dialogue.h.
+// Program shell: the top layer of the program. The entry point (main.cpp),
+// the splash frame, the welcome and farewell texts, the main menu with its
+// dispatch and the exit confirmation; the menu calls the routines of
+// records, pay and reports, and none of them calls it.
 #pragma once
 
 #include <cstdint>

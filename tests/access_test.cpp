@@ -21,10 +21,10 @@
 
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/texts.h"
 
 namespace {
 
-const std::string kSaved = "\nData saved successfully.\n";
 
 class Access : public testing::Test {
  protected:
@@ -190,7 +190,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
   if (!appendonly(true)) GTEST_SKIP() << "the append-only attribute is refused here";
   Outcome r = runprocess(saveonce());
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\nData could not be saved: Operation not permitted\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(kNotsaved + "Operation not permitted\n"), std::string::npos) << r.out;
   std::vector<std::string> left = names();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(r.err, "quenmar: " + left[0] + " left behind: Operation not permitted\n");

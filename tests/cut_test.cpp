@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/session.h"
+#include "tests/texts.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ TEST(EndOfInput, AFullSessionCutAtEveryByte) {
       "6\n4711\n0.0765\n0.06\n0.03\n0.02\n";         // rate change
   const std::string input = beforesave + "7\n" + "10\n5\n";
   const size_t answer7 = beforesave.size();          // where the menu answer 7 starts
-  const std::string farewell = "\n\n\n\nThank you for using Quenmar 1.1 by\nTalvorix";
   std::string folder = makefolder();
   // A cut passcode is a wrong one; the wait after it is skipped here.
   std::vector<std::string> env = faults({"FAULT_NOWAIT=1"});
@@ -34,7 +34,7 @@ TEST(EndOfInput, AFullSessionCutAtEveryByte) {
     SCOPED_TRACE("input cut after " + std::to_string(cut) + " bytes");
     ASSERT_FALSE(s.timedout);
     EXPECT_EQ(s.status, 0);
-    EXPECT_TRUE(s.output.ends_with(farewell));
+    EXPECT_TRUE(s.output.ends_with(kFarewell));
     EXPECT_EQ(std::filesystem::exists(folder + "/pay1.txt"), cut > answer7);
   }
   removefolder(folder);

@@ -21,51 +21,6 @@
 
 namespace {
 
-const std::string kSplash =
-    "\n\n\n"
-    "\n**************************************************************"
-    "\n**************************************************************"
-    "\n*****                                                    *****"
-    "\n*****                     Quenmar  1.1                   *****"
-    "\n*****      By Talvorix                                   *****"
-    "\n*****                                                    *****"
-    "\n*****      Bi-weekly payroll for sales persons           *****"
-    "\n*****                                                    *****"
-    "\n**************************************************************"
-    "\n**************************************************************";
-const std::string kWelcome =
-    "\n\n\n"
-    "\nWelcome to Quenmar 1.1 by"
-    "\nTalvorix"
-    "\nThis program calculates bi-weekly payroll."
-    "\nEnter 1 to run program or 5 to exit: ";
-const std::string kFarewell =
-    "\n\n\n"
-    "\nThank you for using Quenmar 1.1 by"
-    "\nTalvorix";
-const std::string kCount = "\nPlease enter number of sales persons: ";
-const std::string kMenu =
-    "\n\n"
-    "\n\t\tMain Menu"
-    "\n\t\t---------"
-    "\n\t 1.) Enter Employee Data"
-    "\n\t 2.) Compute Payroll"
-    "\n\t 3.) Display Employee Data"
-    "\n\t 4.) Change Number of Employees"
-    "\n\t 5.) Edit Employee Data"
-    "\n\t 6.) Change Tax Rate"
-    "\n\t 7.) Save data"
-    "\n\t10.) Exit"
-    "\nPlease enter selection: ";
-const std::string kInvalid = "\nSorry selection entered invalid.";
-const std::string kWarning =
-    "\nWarning this action will erase any previous sales person data."
-    "\nPlease select option 5 from main menu to perform single record entry."
-    "\nStike 1 to continue or 5 to return to main menu: ";
-const std::string kExit =
-    "\nExiting now will erase all unsaved data."
-    "\nEnter 1 to return to main menu or 5 to exit: ";
-const std::string kStart = kSplash + kWelcome;
 
 class Sessions : public testing::Test {
  protected:
@@ -183,7 +138,7 @@ TEST_F(Sessions, TypicalRun) {
       "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5"
       "\nNo data for employee";
   EXPECT_EQ(out, kStart + kCount + kMenu + entry + kMenu + kMenu + listing + kMenu +
-                     "\nData saved successfully.\n" + kMenu + kExit + kFarewell);
+                     kSaved + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
             kFilehead +
             "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
@@ -199,7 +154,7 @@ TEST_F(Sessions, AFullTableOfTheLongestRows) {
   for (int n = 0; n < 100; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
   input += "2\n7\n10\n5\n";
   Session s = run(input);
-  EXPECT_NE(s.output.find("\nData saved successfully.\n"), std::string::npos);
+  EXPECT_NE(s.output.find(kSaved), std::string::npos);
   const std::string row =
       "\r\n32767\tM\xC3\xBCller\tAndr\xC3\xA9" "a\t-1.23457e-250\t1.23459e+100\t-1.23457e-100\t-1.23457e-100"
       "\t1.23459e+100\t-2.28628e-150\t-1.82903e-151\t-1.14314e-151\t-6.85884e-152\t-4.57256e-152"
@@ -270,7 +225,7 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
 TEST_F(Sessions, AFailedSaveIsReported) {
   std::filesystem::create_directory(folder + "/pay1.txt");
   EXPECT_EQ(run("1 0 7 10 5\n").output,
-            kStart + kCount + kMenu + "\nData could not be saved: Is a directory\n" + kMenu + kExit + kFarewell);
+            kStart + kCount + kMenu + kNotsaved + "Is a directory\n" + kMenu + kExit + kFarewell);
 }
 
 TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
@@ -384,7 +339,7 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
   save.filesizelimit = 0;
   Outcome r = runprocess(save);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kStart + kCount + kMenu + "\nData could not be saved: File too large\n" + kMenu + kExit + kFarewell);
+  EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "File too large\n" + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(), "old");
   EXPECT_EQ(names(), "pay1.txt ");
 
@@ -431,7 +386,7 @@ TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
   oldpayfile("old");
   Session s = runsession("1 0 7 10 5\n", folder, faults({"FAULT_WRITE_ZERO=file"}));
   EXPECT_FALSE(s.timedout);
-  EXPECT_EQ(s.output, kStart + kCount + kMenu + "\nData could not be saved: Input/output error\n" + kMenu + kExit +
+  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Input/output error\n" + kMenu + kExit +
                           kFarewell);
   EXPECT_EQ(payfile(), "old");
   EXPECT_EQ(names(), "pay1.txt ");
@@ -468,7 +423,7 @@ TEST_F(Sessions, AReadOnlyPayFileIsRefusedAndKept) {
   }
   Outcome r = runprocess(c);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kStart + kCount + kMenu + "\nData could not be saved: Permission denied\n" + kMenu + kExit +
+  EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "Permission denied\n" + kMenu + kExit +
                        kFarewell);
   EXPECT_EQ(payfile(), "old data");
 }

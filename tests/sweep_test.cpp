@@ -75,6 +75,7 @@
 
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/texts.h"
 
 namespace {
 
@@ -90,10 +91,6 @@ const std::vector<std::string> kLines = {
     kRight, "0.07",  "0.05", "0.03", "0.02", "2",     "7",    "10",   "5"};
 
 // The two pay files the session writes, byte for byte.
-const std::string kFilehead =
-    "\r\n\r\n"
-    "\r\nEmp ID\tLast \tFirst \tRate \tWk 1 \tWk 2 \tReg hrs\tOT hrs\tGross\tFica \tFed  \tState\tCity \tTotal\tNet  \t"
-    "\r\n------\t-----\t------\t-----\t-----\t-----\t-------\t------\t-----\t-----\t-----\t-----\t-----\t-----\t-----\t";
 const std::string kFirstsave = kFilehead +
                                "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
                                "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t81\t50.625\t30.375\t20.25\t182.25\t830.25";
@@ -101,9 +98,6 @@ const std::string kSecondsave = kFilehead +
                                 "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t61.25\t43.75\t26.25\t17.5\t148.75\t726.25"
                                 "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t70.875\t50.625\t30.375\t20.25\t172.125\t840.375";
 const std::string kOldfile = "old pay data\r\n";
-const std::string kSaved = "\nData saved successfully.\n";
-const std::string kNotsaved = "\nData could not be saved: ";
-const std::string kFarewell = "\n\n\n\nThank you for using Quenmar 1.1 by\nTalvorix";
 
 enum Transport { overpipes, onterminal };
 

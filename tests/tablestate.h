@@ -4,10 +4,11 @@
 
 #include <cstring>
 
-#include "pay/pay.h"
-#include "records/records.h"
-#include "shell/dialogue.h"
-#include "shell/shell.h"
+#include "pay.h"
+#include "records.h"
+#include "reports.h"
+#include "dialogue.h"
+#include "shell.h"
 
 inline void resetstate() {
   numPrglp = 0;
@@ -24,6 +25,7 @@ inline void resetstate() {
   dblCityrt = dblCitystart;
   numPasscode = 0;
   numWrongwait = 0;  // the wait after a wrong passcode is tested on the program
+  routineEditlisting = displaydata2;  // as main gives it
 }
 
 // Stores an entered record at index i as bulk entry would.

@@ -19,6 +19,7 @@
 
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/texts.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class Terminal {
   bool topasscode() {
     if (!prompt("exit: ")) return false;
     type("1 0 6");
-    return prompt("Please enter manger passcode: ");
+    return prompt(kPasscodeask);
   }
 
   // Types a line as the operator would, Enter included.
@@ -183,7 +184,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   ASSERT_TRUE(t.prompt("Please enter number of sales persons: ")) << t.screen;
   EXPECT_TRUE(t.screen.ends_with("exit: 1\r\n\r\nPlease enter number of sales persons: "));
   t.type("2");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
   t.type("1");
   ASSERT_TRUE(t.prompt("return to main menu: "));
   t.type("1");
@@ -198,14 +199,14 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
       t.type(records[r][q]);
     }
   }
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
   // The echo of the last answer, then the menu's own line breaks.
   EXPECT_NE(t.screen.find("#2: 38\r\n\r\n\r\n\r\n\t\tMain Menu"), std::string::npos);
   t.type("2");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
   size_t listing = t.screen.size();
   t.type("3");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
 
   // The listing: header, dashes and both rows have their fields at the
   // header's tab stops (the terminal turns each line feed into CR LF).
@@ -223,7 +224,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
 
   // The passcode is not echoed; the line after it starts where it would.
   t.type("6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.prompt(kPasscodeask));
   size_t passcode = t.screen.size();
   t.type("4711");
   ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
@@ -234,13 +235,13 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   EXPECT_NE(t.screen.find("FICA rate: 0.07\r\nFICA rate successfully changed.  New FICA rate: 0.07\r\n"),
             std::string::npos);
   t.type("0.05 0.03 0.02");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
   t.type("10");
   ASSERT_TRUE(t.prompt("Enter 1 to return to main menu or 5 to exit: "));
   t.type("5");
   EXPECT_EQ(t.finish(), 0);
   EXPECT_EQ(t.screen.find("4711"), std::string::npos);
-  EXPECT_TRUE(t.screen.ends_with("\r\nThank you for using Quenmar 1.1 by\r\nTalvorix")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with(onterminal(kFarewell))) << t.screen;
 }
 
 TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
@@ -251,7 +252,7 @@ TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
   size_t passcode = t.screen.size();
   t.type("");  // an empty line first: the terminal shows a line break, nothing else
   t.type("1234");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
   EXPECT_EQ(t.screen.substr(passcode, 11), "\r\n\r\n\r\n\r\n\r\n\t");
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
@@ -263,7 +264,7 @@ TEST_F(OnTerminal, EchoIsOffOnlyWhileThePasscodeIsAskedAndComesBackOnInterrupt) 
   ASSERT_TRUE(t.prompt("exit: "));
   EXPECT_TRUE(t.echoing());
   t.type("1 0 6");
-  ASSERT_TRUE(t.prompt("Please enter manger passcode: "));
+  ASSERT_TRUE(t.prompt(kPasscodeask));
   EXPECT_FALSE(t.echoing()) << "echo is off by the time the prompt is on the screen";
   t.press("\x03");  // Ctrl-C: the program ends by the signal
   EXPECT_EQ(t.finish(), 128 + SIGINT);
@@ -274,11 +275,11 @@ TEST_F(OnTerminal, EchoIsOffOnlyWhileThePasscodeIsAskedAndComesBackOnInterrupt) 
 TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
   struct {
     const char* typed;  // the answers before Ctrl-D
-    const char* asked;  // the question Ctrl-D answers
+    std::string asked;  // the question Ctrl-D answers
   } cases[] = {
       {"", "Enter 1 to run program or 5 to exit: "},
-      {"1", "Please enter number of sales persons: "},
-      {"1 1", "Please enter selection: "},
+      {"1", kCount.substr(1)},
+      {"1 1", kSelectionprompt},
       {"1 1 1 1", "Please enter ID number for employee #1: "},
       {"1 1 1 1 7 Lee", "Please enter first name for employee #1 (7 character Max): "},
   };
@@ -292,8 +293,7 @@ TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
     t.press("\x04");  // Ctrl-D
     EXPECT_EQ(t.finish(), 0) << c.asked;
     // Nothing after the question but the farewell: no further question.
-    EXPECT_TRUE(t.screen.ends_with(std::string(c.asked) +
-                                   "\r\n\r\n\r\n\r\nThank you for using Quenmar 1.1 by\r\nTalvorix"))
+    EXPECT_TRUE(t.screen.ends_with(c.asked + onterminal(kFarewell)))
         << testing::PrintToString(t.screen.substr(t.screen.size() > 120 ? t.screen.size() - 120 : 0));
   }
 }
@@ -304,7 +304,7 @@ TEST_F(OnTerminal, EndOfInputAtThePasscodeLeavesEchoOn) {
   ASSERT_FALSE(t.echoing());
   t.press("\x04");  // Ctrl-D at the start of the line: the end of input
   EXPECT_EQ(t.finish(), 0);
-  EXPECT_TRUE(t.screen.ends_with("\r\nThank you for using Quenmar 1.1 by\r\nTalvorix")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with(onterminal(kFarewell))) << t.screen;
   EXPECT_TRUE(t.echoing());
 }
 
@@ -335,7 +335,7 @@ TEST_F(OnTerminal, OutputThatFailsWhileEchoIsOffLeavesEchoOn) {
     Terminal t(folder, "4711", how);
     std::string shown;
     t.type("1 0");
-    ASSERT_TRUE(readuntil(out[0], "Please enter selection: ", shown)) << shown;
+    ASSERT_TRUE(readuntil(out[0], kSelectionprompt, shown)) << shown;
     close(out[0]);
     t.type("6");
     EXPECT_EQ(t.finish(), ignorepipe ? 1 : 128 + SIGPIPE);
@@ -397,7 +397,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
   EXPECT_TRUE(t.echoing()) << "put back while stopped in the wait";
   t.type("fg");
   ASSERT_TRUE(t.waitecho(false)) << "off again for the rest of the wait";
-  ASSERT_TRUE(t.prompt("Please enter selection: ", 5)) << t.screen;
+  ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
   EXPECT_TRUE(t.echoing());
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
@@ -465,9 +465,9 @@ TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
   usleep(300000);
   EXPECT_FALSE(t.echoing()) << "echo is off during the wait";
   t.type("4711");
-  ASSERT_TRUE(t.prompt("Please enter selection: ", 5)) << t.screen;
+  ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
   EXPECT_EQ(t.screen.find("4711", passcode), std::string::npos) << t.screen.substr(passcode);
-  EXPECT_EQ(t.screen.find("Sorry", passcode), std::string::npos) << "the passcode typed again is no selection";
+  EXPECT_EQ(t.screen.find(onterminal(kInvalid), passcode), std::string::npos) << "the passcode typed again is no selection";
   EXPECT_TRUE(t.echoing());
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
@@ -479,7 +479,7 @@ TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   Terminal t(folder, "4711");
   ASSERT_TRUE(t.topasscode()) << t.screen;
   t.press("1234\r3\r");
-  ASSERT_TRUE(t.prompt("Please enter selection: ", 5)) << t.screen;
+  ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
   EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
@@ -506,10 +506,10 @@ TEST_F(OnTerminal, ASignalIgnoredAtStartStaysIgnoredAfterThePasscode) {
   ASSERT_TRUE(t.topasscode()) << t.screen;
   t.sendsignal(SIGHUP);  // ignored while the passcode is read
   t.type("1234");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
   t.sendsignal(SIGHUP);  // and after it
   t.type("3");
-  ASSERT_TRUE(t.prompt("Please enter selection: ")) << "the program still runs";
+  ASSERT_TRUE(t.prompt(kSelectionprompt)) << "the program still runs";
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
 }
@@ -520,11 +520,11 @@ TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
   Terminal t(inner, "4711");
   ASSERT_TRUE(t.prompt("exit: "));
   t.type("1 0");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
   std::filesystem::remove(inner);  // while the program runs in it
   t.type("7");
-  ASSERT_TRUE(t.prompt("Please enter selection: "));
-  EXPECT_NE(t.screen.find("selection: 7\r\n\r\nData could not be saved: No such file or directory\r\n\r\n\r\n"),
+  ASSERT_TRUE(t.prompt(kSelectionprompt));
+  EXPECT_NE(t.screen.find("selection: 7\r\n" + onterminal(kNotsaved + "No such file or directory\n") + "\r\n\r\n"),
             std::string::npos);
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);

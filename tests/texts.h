@@ -4,6 +4,61 @@
 
 #include <string>
 
+// The whole dialogue around the records: the splash frame and the welcome
+// (kStart), the count question, the main menu with its prompt, the answer to
+// an invalid selection, the bulk-entry warning, the exit confirmation and
+// the farewell.
+inline const std::string kSelectionprompt = "Please enter selection: ";
+inline const std::string kSplash =
+    "\n\n\n"
+    "\n**************************************************************"
+    "\n**************************************************************"
+    "\n*****                                                    *****"
+    "\n*****                     Quenmar  1.1                   *****"
+    "\n*****      By Talvorix                                   *****"
+    "\n*****                                                    *****"
+    "\n*****      Bi-weekly payroll for sales persons           *****"
+    "\n*****                                                    *****"
+    "\n**************************************************************"
+    "\n**************************************************************";
+inline const std::string kWelcome =
+    "\n\n\n"
+    "\nWelcome to Quenmar 1.1 by"
+    "\nTalvorix"
+    "\nThis program calculates bi-weekly payroll."
+    "\nEnter 1 to run program or 5 to exit: ";
+inline const std::string kFarewell =
+    "\n\n\n"
+    "\nThank you for using Quenmar 1.1 by"
+    "\nTalvorix";
+inline const std::string kCount = "\nPlease enter number of sales persons: ";
+inline const std::string kMenu =
+    "\n\n"
+    "\n\t\tMain Menu"
+    "\n\t\t---------"
+    "\n\t 1.) Enter Employee Data"
+    "\n\t 2.) Compute Payroll"
+    "\n\t 3.) Display Employee Data"
+    "\n\t 4.) Change Number of Employees"
+    "\n\t 5.) Edit Employee Data"
+    "\n\t 6.) Change Tax Rate"
+    "\n\t 7.) Save data"
+    "\n\t10.) Exit"
+    "\n" + kSelectionprompt;
+inline const std::string kInvalid = "\nSorry selection entered invalid.";
+inline const std::string kWarning =
+    "\nWarning this action will erase any previous sales person data."
+    "\nPlease select option 5 from main menu to perform single record entry."
+    "\nStike 1 to continue or 5 to return to main menu: ";
+inline const std::string kExit =
+    "\nExiting now will erase all unsaved data."
+    "\nEnter 1 to return to main menu or 5 to exit: ";
+inline const std::string kStart = kSplash + kWelcome;
+
+// The save's answers: done, or not, before its reason.
+inline const std::string kSaved = "\nData saved successfully.\n";
+inline const std::string kNotsaved = "\nData could not be saved: ";
+
 // The opening of the screen listing and of the numbered listing: two line
 // breaks, the header row and the dash row.
 inline const std::string kListhead =
@@ -24,7 +79,8 @@ inline const std::string kFilehead =
 // The rate change: its approval line, the passcode prompt, and the answer
 // when no passcode is set.
 inline const std::string kApproval = "\nChanging the tax rates requires manager approval.";
-inline const std::string kPasscodeprompt = "\nPlease enter manger passcode: ";
+inline const std::string kPasscodeask = "Please enter manger passcode: ";
+inline const std::string kPasscodeprompt = "\n" + kPasscodeask;
 inline const std::string kNopasscode = "\nNo valid manager passcode is set.";
 
 // Rate n (0 FICA, 1 federal, 2 state, 3 city) asked with its old value.
@@ -50,4 +106,11 @@ inline std::string ratedialogue(const std::string (&old)[4], const std::string (
   std::string all;
   for (int n = 0; n < 4; ++n) all += rateask(n, old[n]) + rateconfirm(n, fresh[n]);
   return all;
+}
+
+// A text as a terminal shows it: every line break as CR LF.
+inline std::string onterminal(const std::string& text) {
+  std::string shown;
+  for (char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
 }

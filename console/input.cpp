@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shell/dialogue.h"
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/terminal.h"
+#include "dialogue.h"
+#include "input.h"
+#include "output.h"
+#include "terminal.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/dialogue.h"
-#include "shell/output.h"
-#include "shell/terminal.h"
+#include "dialogue.h"
+#include "output.h"
+#include "terminal.h"
 
 namespace {
 

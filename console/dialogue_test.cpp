@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "shell/dialogue.h"
+#include "dialogue.h"
 
 namespace {
 

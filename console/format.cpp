@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/dialogue.h"
+#include "dialogue.h"
 
 int formatwhole(int16_t numValue, char* aryBuffer) {
   return int(std::to_chars(aryBuffer, aryBuffer + numFormatsize, numValue).ptr - aryBuffer);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/input.h"
-#include "shell/scan.h"
+#include "input.h"
+#include "scan.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/dialogue.h"
-#include "shell/input.h"
-#include "shell/output.h"
-#include "shell/scan.h"
-#include "shell/terminal.h"
+#include "dialogue.h"
+#include "input.h"
+#include "output.h"
+#include "scan.h"
+#include "terminal.h"
 
 const char stzWholenotice[] = "\nPlease enter a whole number from -32768 to 32767.";
 const char stzRealnotice[] = "\nPlease enter a number.";

@@ -14,8 +14,9 @@
 #include <cerrno>
 #include <csignal>
 
-#include "shell/dialogue.h"
-#include "shell/terminal.h"
+#include "dialogue.h"
+#include "signalhold.h"
+#include "terminal.h"
 
 volatile sig_atomic_t bEchooff = 0;
 
@@ -26,12 +27,6 @@ termios structQuiettty;               // the same without echo
 volatile sig_atomic_t bQuiet = 0;     // 1 while the terminal has structQuiettty from us
 sigset_t setSecret;                   // the signals handled while echo is off
 struct sigaction arySavedactions[NSIG];  // their actions before, by signal number
-
-// The signals that a fault in the program raises, which must never wait.
-bool isfaultsignal(int numSignal) {
-  return numSignal == SIGSEGV || numSignal == SIGBUS || numSignal == SIGFPE || numSignal == SIGILL ||
-         numSignal == SIGTRAP;
-}
 
 // Every signal that ends or stops the program by default, and SIGCONT: not
 // one that a fault raises, nor KILL and STOP, which cannot be handled, nor
@@ -115,14 +110,6 @@ void restoreactions() {
 }
 
 }  // namespace
-
-void holdsignals(sigset_t* setBefore) {
-  sigset_t setHeld;
-  sigfillset(&setHeld);
-  for (int numSignal = 1; numSignal < NSIG; ++numSignal)
-    if (isfaultsignal(numSignal)) sigdelset(&setHeld, numSignal);
-  sigprocmask(SIG_BLOCK, &setHeld, setBefore);
-}
 
 void droptypedsince() {
   if (bEchooff && inforeground()) tcflush(numTtyfd, TCIFLUSH);

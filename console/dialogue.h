@@ -1,8 +1,8 @@
 // Console dialogue: the bottom layer of the program. Every other routine
 // talks to the operator through it, and it calls none of them: it reads
 // standard input, writes standard output and formats numbers, and nothing
-// else in the program does. Records, pay and reports include this header;
-// the menu (shell/shell.h) sits above all of them.
+// else in the program does. Records, pay, reports and the shell above them
+// include this header, the only one of the layer they may.
 //
 // Output is buffered and delivered whenever the program is about to wait for
 // input, so every prompt is on the screen before its answer is read; pending
@@ -14,14 +14,16 @@
 // new line. When the input ends before an answer, the program ends: no read
 // returns without an answer or a refusal.
 //
-// The layer's files, each with one job, from the bottom up: terminal.cpp
-// (echo and the signals while a secret is read), output.cpp (the output
-// buffer and its failure), format.cpp (the number formats), input.cpp (the
-// input buffer and its refill), scan.cpp (the number grammar and the words)
-// and reads.cpp (the reads, their recovery and the end of input). Each is
-// written against this header and the private headers of the files below
-// it (terminal.h, output.h, input.h, scan.h), which are for the layer alone;
-// the rest of the program includes only this one.
+// The layer's files, each with one job, from the bottom up: signalhold.cpp
+// (the hold of every signal that may wait, and the one list of those that a
+// fault raises), terminal.cpp (echo and the signals while a secret is read),
+// output.cpp (the output buffer and its failure), format.cpp (the number
+// formats), input.cpp (the input buffer and its refill), scan.cpp (the
+// number grammar and the words) and reads.cpp (the reads, their recovery and
+// the end of input). Each is written against this header and the private
+// headers of the files below it (signalhold.h, terminal.h, output.h,
+// input.h, scan.h), which are for the layer alone; the rest of the program
+// includes only this one.
 #pragma once
 
 #include <csignal>

@@ -1,0 +1,22 @@
+// The count question: how many sales persons, and so which records are in
+// use.
+
+#include "records.h"
+
+#include "dialogue.h"
+
+void initarry() {
+  for (;;) {
+    writetext("\nPlease enter number of sales persons: ");
+    int16_t numAnswer = numEmp;
+    if (!readwhole(numAnswer, stzWholenotice)) continue;
+    if (numAnswer <= numTablesize) {
+      numEmp = numAnswer;
+      break;
+    }
+    writetext("\nPlease enter at most 100 sales persons.");
+  }
+  // The lowest count, -32768, has no count below it: it leaves no record in
+  // use like every count of 0 or below, instead of wrapping to 32767.
+  numArryval = numEmp == INT16_MIN ? INT16_MIN : int16_t(numEmp - 1);
+}

@@ -1,0 +1,118 @@
+// The pay file's atomic replace: the new content is written to a new file
+// beside pay1.txt, flushed to disk and renamed over it, so a failed save
+// leaves the old file exactly as it was and never leaves a half-written one.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "reports.h"
+
+#include "dialogue.h"
+
+namespace {
+
+// fsync, through interruptions. 0, or -1 with errno set.
+int syncretried(int numFd) {
+  int numSynced;
+  while ((numSynced = fsync(numFd)) != 0 && errno == EINTR) {
+  }
+  return numSynced;
+}
+
+// Makes the new file under the free name that mkstemp picks from stzTemp:
+// the content, the old file's access (owner, group, mode, ACL),
+// flushed to disk and closed. structOld is the old pay1.txt when that is a
+// regular file, else null. Returns 0, or the error that stopped it; stzTemp is then left empty
+// when no file was made.
+int writenewfile(char* stzTemp, const struct stat* structOld, const char* aryContent, size_t numLen) {
+  int numFd;
+  while ((numFd = mkstemp(stzTemp)) < 0 && errno == EINTR) {
+  }
+  if (numFd < 0) {
+    int numError = errno;
+    stzTemp[0] = '\0';
+    return numError;
+  }
+  int numError = 0;
+  if (!writeall(numFd, aryContent, numLen)) numError = errno;
+  if (numError == 0) numError = keepaccess(numFd, structOld);
+  if (numError == 0 && syncretried(numFd) != 0) numError = errno;
+  // Never retried: the descriptor is released whatever close returns, and
+  // after an interruption the data were already flushed by the fsync above.
+  // Any other error (a network file system reports write errors here) fails.
+  if (close(numFd) != 0 && errno != EINTR && numError == 0) numError = errno;
+  return numError;
+}
+
+// Makes the rename itself last. The file is already in place, so a folder
+// that cannot be synced does not undo the save; standard error says so,
+// except on a file system that cannot sync a folder at all.
+void syncfolder() {
+  int numDir;
+  while ((numDir = open(".", O_RDONLY | O_DIRECTORY)) < 0 && errno == EINTR) {
+  }
+  int numSynced = numDir >= 0 ? syncretried(numDir) : -1;
+  int numError = errno;
+  if (numDir >= 0) close(numDir);
+  if (numSynced != 0 && numError != EINVAL && numError != ENOTSUP && numError != EOPNOTSUPP) {
+    char stzSubject[64];
+    std::snprintf(stzSubject, sizeof stzSubject, "cannot sync the folder of %s", stzPayfile);
+    sayproblem(stzSubject, numError);
+  }
+}
+
+// Removes the new file after a failed save. Where even that fails (a folder
+// with the append-only attribute), the file is narrowed to its owner and
+// standard error names it, since it holds the whole pay data.
+void removenewfile(const char* stzTemp) {
+  if (unlink(stzTemp) == 0) return;
+  int numError = errno;
+  (void)chmod(stzTemp, 0600);
+  char stzSubject[64];
+  std::snprintf(stzSubject, sizeof stzSubject, "%s left behind", stzTemp);
+  sayproblem(stzSubject, numError);
+}
+
+// Puts the new file in place of pay1.txt: writes it, renames it over the
+// old one and syncs the folder. Returns 0, or the error that stopped it;
+// then the new file is removed.
+int movenewfile(const struct stat* structOld, const char* aryContent, size_t numLen) {
+  char stzTemp[sizeof stzPayfile + 7];
+  std::snprintf(stzTemp, sizeof stzTemp, "%s.XXXXXX", stzPayfile);
+  int numError = writenewfile(stzTemp, structOld, aryContent, numLen);
+  if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
+  if (numError != 0) {
+    if (stzTemp[0] != '\0') removenewfile(stzTemp);
+    return numError;
+  }
+  syncfolder();
+  return 0;
+}
+
+}  // namespace
+
+int replacepayfile(const char* aryContent, size_t numLen) {
+  // pay1.txt is judged as itself: a symlink by that name is replaced, never
+  // followed, whatever it points to.
+  struct stat structItself;
+  bool bExists = lstat(stzPayfile, &structItself) == 0;
+  if (!bExists && errno != ENOENT) return errno;
+  bool bRegular = bExists && S_ISREG(structItself.st_mode);
+  if (bExists && S_ISDIR(structItself.st_mode)) return EISDIR;
+  // A pay file that the user may not write is not replaced behind its back.
+  if (bRegular && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
+  // Every signal that can be held waits until the temporary file is renamed
+  // or removed, so that none is ever left behind; then a pending one takes
+  // effect.
+  sigset_t setBefore;
+  holdsignals(&setBefore);
+  int numError = movenewfile(bRegular ? &structItself : nullptr, aryContent, numLen);
+  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  return numError;
+}
