@@ -39,6 +39,11 @@ extern const char stzRealnotice[];   // notice after an unreadable real-number a
 // The routine that says goodbye when the input ends, given from above (the
 // farewell text); then the program ends with status 0, or 1 after a read error.
 void atendofinput(void (*routineFarewell)());
+// Marks the run as failed where the dialogue went on (a save that did not
+// happen): it then ends with status 1, however it ends.
+void failrun();
+// The status a run that ends normally ends with: 0, or 1 after failrun.
+int runstatus();
 
 // ---- Writing ---------------------------------------------------------------------
 

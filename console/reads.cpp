@@ -23,6 +23,7 @@ const char stzRealnotice[] = "\nPlease enter a number.";
 namespace {
 
 void (*routineEndfarewell)() = nullptr;  // said at the end of input
+bool bRunfailed = false;                  // a failure that the exit status must tell
 
 // 1 when standard input is a terminal, 0 when it is not, -1 (errno set) when
 // that cannot be told.
@@ -42,7 +43,7 @@ bool settle(Scan scan, const char* stzNotice) {
       sayproblem("cannot read standard input", numReaderror);
       std::exit(1);
     }
-    std::exit(0);
+    std::exit(runstatus());
   }
   discardline();
   if (stzNotice != nullptr) {
@@ -55,6 +56,10 @@ bool settle(Scan scan, const char* stzNotice) {
 }  // namespace
 
 void atendofinput(void (*routineFarewell)()) { routineEndfarewell = routineFarewell; }
+
+void failrun() { bRunfailed = true; }
+
+int runstatus() { return bRunfailed ? 1 : 0; }
 
 bool readwhole(int16_t& numTarget, const char* stzNotice) { return settle(scanwhole(numTarget), stzNotice); }
 

@@ -1,10 +1,19 @@
-// Who may read the new pay file. Replacing pay1.txt must not let anyone
-// read it who could not read the old one, nor lock anyone out in silence:
-// the new file gets the old one's owner, group, permission bits and access
-// control list. Where one of them cannot be kept (no right to change owners,
-// a file system without owners or ACLs), the save still happens, access
-// narrows rather than widens, and standard error says what was not kept.
+// Who may read and write the new pay file. Replacing pay1.txt must not let
+// anyone but the saver read or write it who could not read or write the old
+// one, at any moment of the save, nor lock anyone out in silence.
+//
+// The old file is judged once, through one descriptor, and everything later
+// goes through what that found. The new file starts as mkstemp makes it,
+// readable and writable by the saver alone, and is built towards its final
+// access without ever passing through anything wider: its inherited ACL goes
+// and its group is set while it is that narrow, then its ACL or mode is set
+// in one step, and the owner is handed over last. Where the owner, the group
+// or the ACL cannot be kept, every class of the new file (owner, owning
+// group, named entries, others) gets no more than what each user who may now
+// fall into it had before, and standard error says what was not kept once
+// the new file is in place.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -21,28 +30,40 @@
 namespace {
 
 const char stzAclname[] = "system.posix_acl_access";  // the access ACL, as the kernel keeps it
-char aryAcl[65536];                                    // the old file's, at most the largest attribute
 
 // An ACL attribute: a 4-byte version, then entries of a 2-byte tag, 2-byte
 // permissions and a 4-byte id, little-endian.
+constexpr uint16_t numUserobj = 0x01;   // the owner's entry
 constexpr uint16_t numGroupobj = 0x04;  // the owning group's entry
-constexpr uint16_t numMask = 0x10;      // the mask, the most any group or named entry gets
+constexpr uint16_t numMaskentry = 0x10; // the mask, the most any group or named entry gets
+constexpr uint16_t numOtherentry = 0x20;
+constexpr size_t numAclhead = 4, numAclentry = 8;
 
-uint16_t aclword(size_t numAt) { return uint16_t(uint8_t(aryAcl[numAt]) | uint8_t(aryAcl[numAt + 1]) << 8); }
+// The old pay1.txt as it was judged.
+int numOldfd = -1;           // open for writing, never followed through a symlink; -1: no regular old file
+struct stat structOld;       // its owner, group and mode
+char aryOldacl[65536];       // its ACL, at most the largest attribute
+size_t numOldacl = 0;        // bytes of it; 0: none
+int numAclreaderror = 0;     // why its ACL could not be read; 0 when it could
 
-// What the owning group may do under the ACL of numLen bytes in aryAcl (its
-// entry within the mask), as mode bits 0 to 7.
-mode_t aclgroupbits(size_t numLen) {
-  mode_t numGroup = 0, numLimit = 7;
-  for (size_t numAt = 4; numAt + 8 <= numLen; numAt += 8) {
-    if (aclword(numAt) == numGroupobj) numGroup = aclword(numAt + 2) & 7;
-    if (aclword(numAt) == numMask) numLimit = aclword(numAt + 2) & 7;
-  }
-  return numGroup & numLimit;
+char aryNewacl[65536];       // the ACL the new file gets
+
+// The old file's access, by class, as mode bits 0 to 7.
+mode_t numOldowner = 0, numOldgroup = 0, numOldother = 0, numOldmask = 7;
+mode_t numOldnamedmin = 7;   // the least that any named user or group had (within the mask)
+bool bOldnamed = false;      // the ACL names users or groups
+
+// What the new file did not keep, said once it is in place.
+int numOwnererror = 0, numGrouperror = 0, numAclerror = 0, numModeerror = 0;
+
+uint16_t aclword(const char* aryAcl, size_t numAt) {
+  return uint16_t(uint8_t(aryAcl[numAt]) | uint8_t(aryAcl[numAt + 1]) << 8);
 }
 
-// The group's permission bits replaced by the given three bits.
-mode_t withgroupbits(mode_t numMode, mode_t numBits) { return (numMode & ~mode_t(070)) | (numBits << 3); }
+void putaclword(char* aryAcl, size_t numAt, uint16_t numValue) {
+  aryAcl[numAt] = char(numValue & 0xff);
+  aryAcl[numAt + 1] = char(numValue >> 8);
+}
 
 // An error that means the file system or the user cannot do it at all.
 bool isrefusal(int numError) {
@@ -50,64 +71,136 @@ bool isrefusal(int numError) {
          numError == ENOSYS;
 }
 
-// "quenmar: pay1.txt: WHAT not kept: REASON" on standard error.
-void saynotkept(const char* stzWhat, int numError) {
-  char stzSubject[64];
-  std::snprintf(stzSubject, sizeof stzSubject, "%s: %s not kept", stzPayfile, stzWhat);
-  sayproblem(stzSubject, numError);
-}
-
 // The error of an ACL call that says there is none, or none possible here.
 bool isnoacl(int numError) { return numError == ENODATA || numError == ENOTSUP || numError == EOPNOTSUPP; }
 
-// Removes the new file's ACL, if it has one. 0, or the error.
-int removeacl(int numFd) {
-  return fremovexattr(numFd, stzAclname) == 0 || isnoacl(errno) ? 0 : errno;
-}
-
-// Gives the new file the old one's owner and group, compared with what it
-// really got: in a setgid folder it takes the folder's group, whoever runs
-// the program. Where they cannot be kept, the group's bits of numMode become
-// the others'. Returns 0 or the error that fails the save; numGrouperror is
-// 0, or why the group could not be kept.
-int keepowner(int numFd, const struct stat* structOld, mode_t& numMode, int& numGrouperror) {
-  struct stat structNew;
-  if (fstat(numFd, &structNew) != 0) return errno;
-  bool bOwnerdiffers = structNew.st_uid != structOld->st_uid;
-  bool bGroupdiffers = structNew.st_gid != structOld->st_gid;
-  if (!bOwnerdiffers && !bGroupdiffers) return 0;
-  if (fchown(numFd, bOwnerdiffers ? structOld->st_uid : uid_t(-1), bGroupdiffers ? structOld->st_gid : gid_t(-1)) == 0)
-    return 0;
-  int numError = errno;
-  if (!isrefusal(numError)) return numError;
-  // The owner cannot be given away; the group alone may still be kept.
-  if (bGroupdiffers && fchown(numFd, uid_t(-1), structOld->st_gid) != 0) {
-    if (!isrefusal(errno)) return errno;
-    numGrouperror = numError;
-    numMode = withgroupbits(numMode, numMode & 07);  // no more than everyone else
+// The old file's classes, from its ACL when it has one, else its mode.
+void readoldclasses() {
+  mode_t numMode = structOld.st_mode;
+  numOldowner = (numMode >> 6) & 7;
+  numOldgroup = (numMode >> 3) & 7;
+  numOldother = numMode & 7;
+  numOldmask = 7;
+  numOldnamedmin = 7;
+  bOldnamed = false;
+  if (numAclreaderror != 0) {
+    // Unread: any user may have been named with nothing at all.
+    bOldnamed = true;
+    numOldnamedmin = 0;
+    return;
   }
-  saynotkept(bOwnerdiffers && numGrouperror != 0 ? "owner and group" : bOwnerdiffers ? "owner" : "group", numError);
-  return 0;
+  mode_t numNamed = 7;
+  for (size_t numAt = numAclhead; numAt + numAclentry <= numOldacl; numAt += numAclentry) {
+    uint16_t numTag = aclword(aryOldacl, numAt);
+    mode_t numBits = aclword(aryOldacl, numAt + 2) & 7;
+    if (numTag == numUserobj) numOldowner = numBits;
+    else if (numTag == numGroupobj) numOldgroup = numBits;
+    else if (numTag == numOtherentry) numOldother = numBits;
+    else if (numTag == numMaskentry) numOldmask = numBits;
+    else {
+      bOldnamed = true;
+      numNamed &= numBits;
+    }
+  }
+  numOldgroup &= numOldmask;
+  numOldnamedmin = numNamed & numOldmask;
 }
 
-// Gives the new file the old one's ACL, or none when the old had none. Where
-// it cannot be kept (unread, refused, or naming a group the file no longer
-// has), the owning group keeps no more than its own entry allowed within the
-// mask (unread: no more than everyone else), and no named user or group
-// keeps any access. Returns 0 or the error that fails the save.
-int keepacl(int numFd, mode_t numMode, int numGrouperror) {
-  ssize_t numAcl = getxattr(stzPayfile, stzAclname, aryAcl, sizeof aryAcl);
-  // The old file had none: remove one that the folder's default gave the
-  // new file, which would let named users in.
-  if (numAcl == 0 || (numAcl < 0 && isnoacl(errno))) return removeacl(numFd);
-  int numError = numAcl < 0 ? errno : numGrouperror;
-  if (numAcl > 0 && numError == 0 && fsetxattr(numFd, stzAclname, aryAcl, size_t(numAcl), 0) == 0) return 0;
-  if (numError == 0) numError = errno;
-  mode_t numBits = numAcl > 0 && numGrouperror == 0 ? aclgroupbits(size_t(numAcl)) : numMode & 07;
-  if (int numRemoved = removeacl(numFd); numRemoved != 0) return numRemoved;
-  if (fchmod(numFd, withgroupbits(numMode, numBits & ((numMode >> 3) & 07))) != 0) return errno;
-  saynotkept("ACL", numError);
-  return 0;
+// The new file's access: the bits of each class, and whether the old ACL's
+// named entries stay (each within numNamedlimit).
+struct Plan {
+  mode_t numOwner, numGroup, numOther, numNamedlimit;
+  bool bAcl;
+};
+
+// The most each class of the new file may get when its owner is not the
+// old one (bOwnerchanged), its group is not the old one (bGroupchanged) and
+// the old ACL's named entries stay or go (bAcl). numOwnerbits is what the
+// owner's class gets.
+Plan planaccess(bool bOwnerchanged, bool bGroupchanged, bool bAcl, mode_t numOwnerbits) {
+  // The old owner may now be in any other class: no class gives more than
+  // the owner had.
+  mode_t numFloor = bOwnerchanged ? numOldowner : 7;
+  Plan plan{numOwnerbits, numOldgroup & numFloor, numOldother & numFloor, numFloor, bAcl && numOldacl > 0};
+  if (bGroupchanged) {
+    // The new group's members may have been anyone but the named; the old
+    // group's members are now others.
+    plan.numGroup &= numOldother;
+    plan.numOther &= numOldgroup;
+  }
+  if (bOldnamed && !plan.bAcl) {
+    // Without their entries the named users and groups fall into the
+    // group's class or the others'.
+    plan.numGroup &= numOldnamedmin;
+    plan.numOther &= numOldnamedmin;
+  }
+  return plan;
+}
+
+bool sameplan(const Plan& a, const Plan& b) {
+  return a.numOwner == b.numOwner && a.numGroup == b.numGroup && a.numOther == b.numOther &&
+         a.numNamedlimit == b.numNamedlimit && a.bAcl == b.bAcl;
+}
+
+// Gives the new file the plan's access in one step: the old ACL with each
+// entry narrowed, or the mode. 0, or the error.
+int applyplan(int numFd, const Plan& plan) {
+  if (!plan.bAcl)
+    return fchmod(numFd, (plan.numOwner << 6) | (plan.numGroup << 3) | plan.numOther) == 0 ? 0 : errno;
+  std::memcpy(aryNewacl, aryOldacl, numOldacl);
+  for (size_t numAt = numAclhead; numAt + numAclentry <= numOldacl; numAt += numAclentry) {
+    uint16_t numTag = aclword(aryNewacl, numAt);
+    mode_t numBits = aclword(aryNewacl, numAt + 2) & 7;
+    if (numTag == numUserobj) numBits = plan.numOwner;
+    else if (numTag == numGroupobj) numBits &= plan.numGroup;
+    else if (numTag == numOtherentry) numBits = plan.numOther;
+    else if (numTag != numMaskentry) numBits &= plan.numNamedlimit;
+    putaclword(aryNewacl, numAt + 2, uint16_t(numBits));
+  }
+  return fsetxattr(numFd, stzAclname, aryNewacl, numOldacl, 0) == 0 ? 0 : errno;
+}
+
+// Whether the new file, as it is now, gives nobody but the saver more than
+// the old one did: for a file system that keeps no modes, where nothing can
+// change them.
+bool nowider(int numFd) {
+  struct stat structNow;
+  if (fstat(numFd, &structNow) != 0) return false;
+  char aryProbe[1];
+  if (fgetxattr(numFd, stzAclname, aryProbe, 0) > 0) return false;  // an ACL nothing could take away
+  bool bOwnerchanged = structNow.st_uid != structOld.st_uid;
+  mode_t numOwnerbound = 7;  // the saver's own
+  if (structNow.st_uid == structOld.st_uid) numOwnerbound = numOldowner;
+  else if (structNow.st_uid != geteuid())  // a third user, who may have been in any class
+    numOwnerbound = numOldowner & numOldgroup & numOldother & (bOldnamed ? numOldnamedmin : 7);
+  Plan bound = planaccess(bOwnerchanged, structNow.st_gid != structOld.st_gid, false, numOwnerbound);
+  mode_t numMode = structNow.st_mode;
+  return (((numMode >> 6) & 7) & ~bound.numOwner) == 0 && (((numMode >> 3) & 7) & ~bound.numGroup) == 0 &&
+         ((numMode & 7) & ~bound.numOther) == 0;
+}
+
+// Applies the plan; an ACL refused is dropped for the mode under the same
+// rule, and a mode refused where the file is already no wider is a note.
+// 0, or the error that fails the save.
+int narrowto(int numFd, Plan plan, bool bOwnerchanged, bool bGroupchanged) {
+  int numError = applyplan(numFd, plan);
+  if (numError != 0 && plan.bAcl && (isrefusal(numError) || numError == ENOSPC || numError == EDQUOT)) {
+    numAclerror = numError;
+    plan = planaccess(bOwnerchanged, bGroupchanged, false, plan.numOwner);
+    numError = applyplan(numFd, plan);
+  }
+  if (numError != 0 && isrefusal(numError) && nowider(numFd)) {
+    numModeerror = numError;
+    numError = 0;
+  }
+  return numError;
+}
+
+// "quenmar: pay1.txt: WHAT not kept: REASON" on standard error.
+void saynote(const char* stzWhat, int numError) {
+  char stzSubject[64];
+  std::snprintf(stzSubject, sizeof stzSubject, "%s: %s not kept", stzPayfile, stzWhat);
+  sayproblem(stzSubject, numError);
 }
 
 // The mode of a pay file that replaces no regular file: readable and
@@ -118,16 +211,108 @@ mode_t freshmode() {
   return 0666 & ~numUmask;
 }
 
+// An old pay file to replace, not a regular file: judged as none.
+int noregularfile() {
+  numOldfd = -1;
+  return 0;
+}
+
 }  // namespace
 
-int keepaccess(int numFd, const struct stat* structOld) {
-  if (structOld == nullptr) {
-    // A new file takes the folder's default ACL, as any would.
-    return fchmod(numFd, freshmode()) == 0 ? 0 : errno;
+int judgeoldfile() {
+  numOldfd = -1;
+  // pay1.txt is judged as itself: a symlink by that name is replaced, never
+  // followed, whatever it points to, and so is anything else that is not a
+  // regular file.
+  struct stat structItself;
+  if (lstat(stzPayfile, &structItself) != 0) return errno == ENOENT ? noregularfile() : errno;
+  if (S_ISDIR(structItself.st_mode)) return EISDIR;
+  if (!S_ISREG(structItself.st_mode)) return noregularfile();
+  // A pay file that the user may not write is not replaced behind its back:
+  // opening it for writing asks the kernel, and the descriptor is the file
+  // whose access the new one copies, whatever is renamed meanwhile.
+  int numFd;
+  while ((numFd = open(stzPayfile, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) < 0 &&
+         errno == EINTR) {
   }
-  mode_t numMode = structOld->st_mode & 0777;
-  int numGrouperror = 0;
-  if (int numError = keepowner(numFd, structOld, numMode, numGrouperror); numError != 0) return numError;
-  if (fchmod(numFd, numMode) != 0) return errno;
-  return keepacl(numFd, numMode, numGrouperror);
+  if (numFd < 0) return errno;
+  if (fstat(numFd, &structOld) != 0) {
+    int numError = errno;
+    close(numFd);
+    return numError;
+  }
+  if (!S_ISREG(structOld.st_mode)) {  // swapped for another kind of file meanwhile
+    close(numFd);
+    return noregularfile();
+  }
+  numOldfd = numFd;
+  ssize_t numRead = fgetxattr(numFd, stzAclname, aryOldacl, sizeof aryOldacl);
+  numOldacl = numRead > 0 ? size_t(numRead) : 0;
+  numAclreaderror = numRead < 0 && !isnoacl(errno) ? errno : 0;
+  readoldclasses();
+  return 0;
+}
+
+void forgetoldfile() {
+  if (numOldfd >= 0) close(numOldfd);
+  numOldfd = -1;
+}
+
+int keepaccess(int numFd) {
+  numOwnererror = numGrouperror = numAclerror = numModeerror = 0;
+  struct stat structNew;
+  if (fstat(numFd, &structNew) != 0) return errno;
+  if (numOldfd < 0) {
+    // A new file takes the folder's default ACL within the umask's mode.
+    if (fchmod(numFd, freshmode()) == 0) return 0;
+    int numError = errno;
+    // A file system without modes or owners: the file just made does not
+    // show the saver as its owner, or not the mode it was made with.
+    if (isrefusal(numError) && (structNew.st_uid != geteuid() || (structNew.st_mode & 0777) != 0600)) {
+      numModeerror = numError;
+      return 0;
+    }
+    return numError;
+  }
+  // An ACL that the folder's default gave the new file goes first.
+  char aryProbe[1];
+  if (fgetxattr(numFd, stzAclname, aryProbe, 0) > 0 && fremovexattr(numFd, stzAclname) != 0) return errno;
+  if (numAclreaderror != 0) numAclerror = numAclreaderror;
+  // The old group, while nobody but the saver has any access.
+  bool bGroupchanged = structNew.st_gid != structOld.st_gid;
+  if (bGroupchanged) {
+    if (fchown(numFd, uid_t(-1), structOld.st_gid) == 0) bGroupchanged = false;
+    else if (isrefusal(errno)) numGrouperror = errno;
+    else return errno;
+  }
+  // The mode or ACL in one step. While the saver still owns the file, the
+  // old owner gets no more in any class than the owner's bits.
+  bool bOwnerchanged = structNew.st_uid != structOld.st_uid;
+  Plan plan = planaccess(bOwnerchanged, bGroupchanged, true, numOldowner);
+  if (int numError = narrowto(numFd, plan, bOwnerchanged, bGroupchanged); numError != 0) return numError;
+  if (!bOwnerchanged) return 0;
+  // The owner last: after it only the owner, or the right to change any
+  // file's mode, may change it.
+  if (fchown(numFd, structOld.st_uid, uid_t(-1)) == 0) {
+    Plan final = planaccess(false, bGroupchanged, numAclerror == 0, numOldowner);
+    if (sameplan(final, plan)) return 0;
+    int numError = applyplan(numFd, final);
+    if (numError != 0 && !isrefusal(numError)) return numError;
+    if (numError != 0) numModeerror = numError;  // the narrower access stays
+    return 0;
+  }
+  if (!isrefusal(errno)) return errno;
+  numOwnererror = errno;
+  // The saver owns the new file: they keep the write access they had and
+  // may read what they typed.
+  Plan kept = planaccess(true, bGroupchanged, numAclerror == 0, 06);
+  return narrowto(numFd, kept, true, bGroupchanged);
+}
+
+void saynotkept() {
+  if (numOwnererror != 0 && numGrouperror != 0) saynote("owner and group", numOwnererror);
+  else if (numOwnererror != 0) saynote("owner", numOwnererror);
+  else if (numGrouperror != 0) saynote("group", numGrouperror);
+  if (numAclerror != 0) saynote("ACL", numAclerror);
+  if (numModeerror != 0) saynote("mode", numModeerror);
 }

@@ -3,6 +3,7 @@
 // table of its columns, and then replaces the old file in one step
 // (replace.cpp).
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -99,4 +100,13 @@ void savedata() {
     writetext(std::strerror(numError));
   }
   writetext("\n");
+  if (numError != 0) {
+    // A script sees it too: on standard error, after the screen's text, and
+    // in the run's status.
+    flushoutput();
+    char stzSubject[64];
+    std::snprintf(stzSubject, sizeof stzSubject, "cannot save %s", stzPayfile);
+    sayproblem(stzSubject, numError);
+    failrun();
+  }
 }

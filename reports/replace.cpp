@@ -26,11 +26,10 @@ int syncretried(int numFd) {
 }
 
 // Makes the new file under the free name that mkstemp picks from stzTemp:
-// the content, the old file's access (owner, group, mode, ACL),
-// flushed to disk and closed. structOld is the old pay1.txt when that is a
-// regular file, else null. Returns 0, or the error that stopped it; stzTemp is then left empty
-// when no file was made.
-int writenewfile(char* stzTemp, const struct stat* structOld, const char* aryContent, size_t numLen) {
+// the content, the old file's access (owner, group, mode, ACL), flushed to
+// disk and closed. Returns 0, or the error that stopped it; stzTemp is then
+// left empty when no file was made.
+int writenewfile(char* stzTemp, const char* aryContent, size_t numLen) {
   int numFd;
   while ((numFd = mkstemp(stzTemp)) < 0 && errno == EINTR) {
   }
@@ -41,7 +40,7 @@ int writenewfile(char* stzTemp, const struct stat* structOld, const char* aryCon
   }
   int numError = 0;
   if (!writeall(numFd, aryContent, numLen)) numError = errno;
-  if (numError == 0) numError = keepaccess(numFd, structOld);
+  if (numError == 0) numError = keepaccess(numFd);
   if (numError == 0 && syncretried(numFd) != 0) numError = errno;
   // Never retried: the descriptor is released whatever close returns, and
   // after an interruption the data were already flushed by the fsync above.
@@ -82,15 +81,16 @@ void removenewfile(const char* stzTemp) {
 // Puts the new file in place of pay1.txt: writes it, renames it over the
 // old one and syncs the folder. Returns 0, or the error that stopped it;
 // then the new file is removed.
-int movenewfile(const struct stat* structOld, const char* aryContent, size_t numLen) {
+int movenewfile(const char* aryContent, size_t numLen) {
   char stzTemp[sizeof stzPayfile + 7];
   std::snprintf(stzTemp, sizeof stzTemp, "%s.XXXXXX", stzPayfile);
-  int numError = writenewfile(stzTemp, structOld, aryContent, numLen);
+  int numError = writenewfile(stzTemp, aryContent, numLen);
   if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
   if (numError != 0) {
     if (stzTemp[0] != '\0') removenewfile(stzTemp);
     return numError;
   }
+  saynotkept();
   syncfolder();
   return 0;
 }
@@ -98,21 +98,14 @@ int movenewfile(const struct stat* structOld, const char* aryContent, size_t num
 }  // namespace
 
 int replacepayfile(const char* aryContent, size_t numLen) {
-  // pay1.txt is judged as itself: a symlink by that name is replaced, never
-  // followed, whatever it points to.
-  struct stat structItself;
-  bool bExists = lstat(stzPayfile, &structItself) == 0;
-  if (!bExists && errno != ENOENT) return errno;
-  bool bRegular = bExists && S_ISREG(structItself.st_mode);
-  if (bExists && S_ISDIR(structItself.st_mode)) return EISDIR;
-  // A pay file that the user may not write is not replaced behind its back.
-  if (bRegular && faccessat(AT_FDCWD, stzPayfile, W_OK, AT_EACCESS) != 0) return errno;
+  if (int numError = judgeoldfile(); numError != 0) return numError;
   // Every signal that can be held waits until the temporary file is renamed
   // or removed, so that none is ever left behind; then a pending one takes
   // effect.
   sigset_t setBefore;
   holdsignals(&setBefore);
-  int numError = movenewfile(bRegular ? &structItself : nullptr, aryContent, numLen);
+  int numError = movenewfile(aryContent, numLen);
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  forgetoldfile();
   return numError;
 }

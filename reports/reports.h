@@ -24,13 +24,22 @@ void savedata();
 // no new file is left.
 int replacepayfile(const char* aryContent, size_t numLen);
 
-struct stat;
-// Gives the new pay file, open as numFd, the access of the old one
-// (structOld, null when no regular file is replaced): owner, group,
-// permission bits and ACL; with no old file, the mode that the umask allows.
-// Where the owner, the group or the ACL cannot be kept, access narrows and
-// standard error says so. Returns 0, or the error that fails the save.
-int keepaccess(int numFd, const struct stat* structOld);
+// Judges the old pay1.txt once: whether it is a regular file (a symlink or
+// anything else by that name is replaced, not followed), that the user may
+// write it, and its owner, group, mode and ACL, all through one descriptor
+// that every later look goes through. Returns 0, or the error that refuses
+// the save (a folder, a file the user may not write).
+int judgeoldfile();
+// Closes what judgeoldfile opened.
+void forgetoldfile();
+// Gives the new pay file, open as numFd and written, the access of the old
+// one (with no old file, the mode the umask allows): never wider than that
+// at any step, for anyone but the saver. Where the owner, the group, the
+// ACL or the mode cannot be kept, access narrows, to be told by
+// saynotkept. Returns 0, or the error that fails the save.
+int keepaccess(int numFd);
+// Says on standard error what the new file did not keep: once it is in place.
+void saynotkept();
 
 // ---- Shared by the listings and the pay file (row.cpp) --------------------------
 

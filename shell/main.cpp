@@ -1,10 +1,12 @@
 // Quenmar: bi-weekly payroll for the sales persons of a small firm.
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,21 @@ void readarguments(int argc, char** argv) {
   if (optind < argc) refuseargument("extra operand", argv[optind], "");
 }
 
+// A standard descriptor that the program was started without is taken at
+// once, so that no file the program opens (the pay file's new one) can get
+// its number and receive what is meant for the screen or standard error.
+// It is taken by a descriptor that refuses every read and write with
+// EBADF, as a closed one does: what the program reports for a closed input
+// or output stays the same.
+void takestandardfds() {
+  for (int numFd = 0; numFd <= 2; ++numFd) {
+    if (fcntl(numFd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, numFd, since the ones below it are taken.
+    while (open("/", O_PATH) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 // A file-size limit reaches the program as EFBIG on the write that passes
 // it, which fails the save or ends the run with its reason, instead of a
 // signal that would end the program half-way. Ignored for the whole run.
@@ -102,6 +119,7 @@ void nocoredumps() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  takestandardfds();
   ignorefilesizelimit();
   nocoredumps();
   readarguments(argc, argv);
@@ -113,5 +131,5 @@ int main(int argc, char** argv) {
   mainmenu();
   trailermessage();
   flushoutput();
-  return 0;
+  return runstatus();
 }

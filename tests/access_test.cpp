@@ -189,11 +189,12 @@ TEST_F(Access, ASymlinkToAFileTheUserMayNotWriteIsReplaced) {
 TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
   if (!appendonly(true)) GTEST_SKIP() << "the append-only attribute is refused here";
   Outcome r = runprocess(saveonce());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(kNotsaved + "Operation not permitted\n"), std::string::npos) << r.out;
   std::vector<std::string> left = names();
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(r.err, "quenmar: " + left[0] + " left behind: Operation not permitted\n");
+  EXPECT_EQ(r.err, "quenmar: " + left[0] + " left behind: Operation not permitted\n" +
+                       "quenmar: cannot save pay1.txt: Operation not permitted\n");
   struct stat st;
   ASSERT_EQ(stat(path(left[0]).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -239,7 +239,7 @@ WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigact
 WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, set, old))
 WRAP(int, raise, -1, (int number), (number))
 WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into))
-WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
+WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size))
 WRAP(int, fsetxattr, -1, (int fd, const char* name, const void* value, size_t size, int flags),
      (fd, name, value, size, flags))
 WRAP(int, fremovexattr, -1, (int fd, const char* name), (fd, name))

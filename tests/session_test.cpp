@@ -224,8 +224,64 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
 
 TEST_F(Sessions, AFailedSaveIsReported) {
   std::filesystem::create_directory(folder + "/pay1.txt");
-  EXPECT_EQ(run("1 0 7 10 5\n").output,
-            kStart + kCount + kMenu + kNotsaved + "Is a directory\n" + kMenu + kExit + kFarewell);
+  Session s = runsession("1 0 7 10 5\n", folder);
+  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Is a directory\n" + kMenu + kExit + kFarewell);
+  EXPECT_EQ(s.errors, "quenmar: cannot save pay1.txt: Is a directory\n");
+  EXPECT_EQ(s.status, 1);
+}
+
+// What a script sees of each way a run goes: its status and its standard
+// error, with standard output and standard error on one pipe in the order
+// they were written.
+TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
+  const std::string failed = kNotsaved + "Is a directory\n" + "quenmar: cannot save pay1.txt: Is a directory\n";
+  const std::string refused = kNotsaved + "Input/output error\n" + "quenmar: cannot save pay1.txt: Input/output error\n";
+  struct {
+    const char* what;
+    std::string input;
+    std::string fault;   // FAULT_FAIL for the run, or none
+    bool payfolder;      // pay1.txt is a folder
+    bool outputfull;     // standard output is /dev/full
+    int status;
+    std::string both;    // standard output and standard error as one stream
+  } cases[] = {
+      {"a normal end", "1 0 10 5\n", "", false, false, 0, kStart + kCount + kMenu + kExit + kFarewell},
+      {"the end of input before the exit confirmation", "1 0 10\n", "", false, false, 0,
+       kStart + kCount + kMenu + kExit + kFarewell},
+      {"a failed save", "1 0 7 10 5\n", "", true, false, 1,
+       kStart + kCount + kMenu + failed + kMenu + kExit + kFarewell},
+      {"a failed and then a successful save", "1 0 7 7 10 5\n", "rename:1:5", false, false, 1,
+       kStart + kCount + kMenu + refused + kMenu + kSaved + kMenu + kExit + kFarewell},
+      {"a refused answer", "1 0 x\n10 5\n", "", false, false, 0,
+       kStart + kCount + kMenu + kInvalid + kMenu + kExit + kFarewell},
+      {"a wrong passcode", "1 0 6 1357 10 5\n", "", false, false, 0,
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell},
+      {"a failed output", "1 0 10 5\n", "", false, true, 1,
+       "quenmar: cannot write standard output: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder + "/pay1.txt");
+    if (c.payfolder) std::filesystem::create_directory(folder + "/pay1.txt");
+    int both[2];
+    ASSERT_EQ(pipe2(both, O_CLOEXEC), 0);
+    Command command = program(c.input);
+    std::vector<std::string> settings = {"FAULT_NOWAIT=1", "QUENMAR_PASSCODE=2468"};
+    if (!c.fault.empty()) settings.push_back("FAULT_FAIL=" + c.fault);
+    command.env = plainenv(faults(settings));
+    command.stdoutfd = c.outputfull ? open("/dev/full", O_WRONLY | O_CLOEXEC) : both[1];
+    command.stderrfd = both[1];
+    Outcome o = runprocess(command);
+    if (c.outputfull) close(command.stdoutfd);
+    close(both[1]);
+    std::string shown;
+    char buffer[65536];
+    for (ssize_t n; (n = read(both[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
+    close(both[0]);
+    EXPECT_FALSE(o.timedout);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(shown, c.both);
+  }
 }
 
 TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
@@ -338,7 +394,8 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
   Command save = program("1 0 7 10 5\n");
   save.filesizelimit = 0;
   Outcome r = runprocess(save);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: File too large\n");
   EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "File too large\n" + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(), "old");
   EXPECT_EQ(names(), "pay1.txt ");
@@ -422,7 +479,8 @@ TEST_F(Sessions, AReadOnlyPayFileIsRefusedAndKept) {
     c.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "./quenmar"};
   }
   Outcome r = runprocess(c);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: Permission denied\n");
   EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "Permission denied\n" + kMenu + kExit +
                        kFarewell);
   EXPECT_EQ(payfile(), "old data");

@@ -110,7 +110,7 @@ enum State {
   nonblocking,   // standard input is non-blocking and empty at first (poll)
   allignored,    // every catchable signal ignored when the program starts
   setgidfolder,  // an old pay1.txt 0:0 0640 in a setgid folder of another group (fstat, fchown)
-  aclfile,       // an old pay1.txt 0640 with an ACL that lets a named user read (getxattr, fsetxattr)
+  aclfile,       // an old pay1.txt 0640 with an ACL that lets a named user read (fgetxattr, fsetxattr)
 };
 const char* const kStatenames[] = {"plain",      "foreignowner", "failingsave", "appendonly",
                                    "nonblocking", "allignored",  "setgidfolder", "aclfile"};
@@ -183,7 +183,7 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"sigprocmask", {}},
     {"raise", {}},
     {"fstat", {EIO}},
-    {"getxattr", {EACCES, EIO, ERANGE}},
+    {"fgetxattr", {EACCES, EIO, ERANGE}},
     {"fsetxattr", {EPERM, ENOSPC, EDQUOT, EIO, ENOTSUP}},
     {"fremovexattr", {EPERM, EIO}},
     {"tcflush", {EIO}},
@@ -488,7 +488,12 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   }
   // (A save writes the second content only when the rates were changed
   // before it, which a fault may have prevented: either whole one will do.)
-  bool normalend = r.ended.signal == 0 && r.ended.status == 0;
+  // A run ends normally with status 0, or 1 once a save failed.
+  const size_t failedsaves = occurrences(screen, kNotsaved);
+  const size_t toldsaves = occurrences(r.ended.err, "quenmar: cannot save pay1.txt: ");
+  const bool cannotgoon = r.ended.err.find("quenmar: cannot write standard output: ") != std::string::npos ||
+                         r.ended.err.find("quenmar: cannot read standard input: ") != std::string::npos;
+  bool normalend = r.ended.signal == 0 && !cannotgoon && r.ended.status == (failedsaves > 0 ? 1 : 0);
   bool fileok = lastsaved == 0 ? r.payfile == old : r.payfile == kFirstsave || r.payfile == kSecondsave;
   if (!normalend) fileok = fileok || r.payfile == kFirstsave || r.payfile == kSecondsave;
   if (!fileok) problems.push_back("pay1.txt is neither the old file nor a whole saved one");
@@ -498,7 +503,14 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
     if (screen.size() <= at + kNotsaved.size() || screen[at + kNotsaved.size()] == '\n')
       problems.push_back("a failed save without its reason");
   if (r.ended.timedout) problems.push_back("did not end within its time");
-  if (normalend && !screen.ends_with(kFarewell)) problems.push_back("status 0 without the farewell");
+  if (normalend && !screen.ends_with(kFarewell)) problems.push_back("a normal status without the farewell");
+  // Every failed save told on standard error too (unless standard error
+  // itself was what failed), and then the run does not end with status 0.
+  if (toldsaves != failedsaves && !errorfailed && r.ended.signal == 0)
+    problems.push_back(std::to_string(failedsaves) + " failed saves on the screen, " + std::to_string(toldsaves) +
+                       " on standard error");
+  if (failedsaves > 0 && r.ended.signal == 0 && r.ended.status == 0)
+    problems.push_back("status 0 after a failed save");
   if (r.ended.signal == 0 && r.ended.status != 0 && r.ended.err.empty())
     problems.push_back("status " + std::to_string(r.ended.status) + " in silence");
   // 4. and 5. What the fault must and must not change.
@@ -597,7 +609,8 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
 
   const Result base = runsweep(transport, state, {}, true);
   ASSERT_FALSE(base.ended.timedout) << base.screen;
-  ASSERT_EQ(base.ended.status, 0) << base.ended.err;
+  const bool savesfail = state == failingsave || state == appendonly;
+  ASSERT_EQ(base.ended.status, savesfail ? 1 : 0) << base.ended.err;
   const std::string basescreen = plainscreen(base.screen);
   if (state == failingsave || state == appendonly) {
     EXPECT_EQ(occurrences(basescreen, kNotsaved), 2u) << basescreen;
@@ -733,7 +746,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
-      "_exit", "exit", "abort", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
+      "_exit", "exit", "abort", "fcntl", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
       "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",

@@ -524,10 +524,14 @@ TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
   std::filesystem::remove(inner);  // while the program runs in it
   t.type("7");
   ASSERT_TRUE(t.prompt(kSelectionprompt));
-  EXPECT_NE(t.screen.find("selection: 7\r\n" + onterminal(kNotsaved + "No such file or directory\n") + "\r\n\r\n"),
-            std::string::npos);
+  EXPECT_NE(t.screen.find("selection: 7\r\n" +
+                          onterminal(kNotsaved + "No such file or directory\n" +
+                                     "quenmar: cannot save pay1.txt: No such file or directory\n") +
+                          "\r\n\r\n"),
+            std::string::npos)
+      << t.screen;
   t.type("10 5");
-  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.finish(), 1);
 }
 
 }  // namespace
