@@ -200,6 +200,85 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// A change of mode or owner that the file system refuses (EPERM, ENOSYS,
+// ENOTSUP, as on disks without modes) is a note where the new file is
+// already no wider than the old one, and the save goes on; where it would
+// be wider, or nothing shows that the file system keeps no modes, the save
+// fails and the old file stays.
+TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
+  struct {
+    const char* what;
+    const char* fault;    // FAULT_FAIL
+    bool old;             // an old pay1.txt of the saver's, 0600
+    bool foreign;         // an old pay1.txt of another user and group, 0640 (root only)
+    bool saved;
+    std::string err;
+  } cases[] = {
+      {"fchmod EPERM over a file as narrow", "fchmod:1:1", true, false, true,
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"fchmod ENOSYS over a file as narrow", "fchmod:1:38", true, false, true,
+       "quenmar: pay1.txt: mode not kept: Function not implemented\n"},
+      {"fchmod ENOTSUP over a file as narrow", "fchmod:1:95", true, false, true,
+       "quenmar: pay1.txt: mode not kept: Operation not supported\n"},
+      {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod:1:1", false, false, false,
+       "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+      {"fchown of the group ENOSYS over another user's file", "fchown:1:38", false, true, true,
+       "quenmar: pay1.txt: group not kept: Function not implemented\n"},
+      {"fchown of the owner ENOTSUP over another user's file", "fchown:2:95", false, true, true,
+       "quenmar: pay1.txt: owner not kept: Operation not supported\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path("pay1.txt"));
+    if (c.foreign && geteuid() != 0) continue;  // only root may give a file to another user
+    if (c.old) oldfile(geteuid(), getegid(), 0600);
+    if (c.foreign) oldfile(65534, 65534, 0640);
+    Command command = saveonce();
+    command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    Outcome r = runprocess(command);
+    EXPECT_EQ(r.status, c.saved ? 0 : 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readfile(path("pay1.txt")), c.saved ? kFilehead : c.old || c.foreign ? "old" : "<missing>");
+    if (c.saved) {
+      EXPECT_EQ(saved().st_mode & 077 & ~(c.foreign ? 040u : 0u), 0u) << "nobody gains any access";
+    }
+  }
+}
+
+// A standard descriptor closed at start is taken before anything else, so
+// that no file of the program gets its number: a note for a closed standard
+// error never lands in the old pay file, whose other name (a hard link)
+// keeps its content, nor in the new one. What the program says of a closed
+// input or output stays as it was.
+TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
+  struct {
+    int closed;
+    int status;
+    std::string err;
+    std::string pay;
+  } cases[] = {
+      {0, 1, "quenmar: cannot read standard input: Bad file descriptor\n", "old"},
+      {1, 1, "quenmar: cannot write standard output: Bad file descriptor\n", "old"},
+      {2, 0, "", kFilehead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed");
+    std::filesystem::remove(path("other name"));
+    oldfile(geteuid(), getegid(), 0600);
+    ASSERT_EQ(link(path("pay1.txt").c_str(), path("other name").c_str()), 0);
+    Command command = saveonce();
+    // The mode is refused: a note on standard error, which is closed.
+    command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
+    command.closed = {c.closed};
+    Outcome r = runprocess(command);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readfile(path("pay1.txt")), c.pay);
+    EXPECT_EQ(readfile(path("other name")), "old");
+    EXPECT_EQ(names().size(), 2u);
+  }
+}
+
 // The passcode setting is read once; then /proc/PID/environ no longer
 // shows it, and the rate change still knows it.
 TEST_F(Access, ThePasscodeLeavesTheEnvironment) {

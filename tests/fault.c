@@ -20,6 +20,11 @@
 //   FAULT_TRACE=PATH          appends a line to PATH for each flush to disk
 //                             and rename: "fsync temporary", "fsync folder",
 //                             "fsync pay1.txt", "rename temporary pay1.txt".
+//   FAULT_ACCESSLOG=PATH      appends a line to PATH with a file's access
+//                             after each call that makes it or changes its
+//                             access: "CALL UID GID MODE ACL", MODE in
+//                             octal, ACL the access ACL's bytes in hex ("-"
+//                             for none).
 //
 // Every call the program makes that can fail or block for its input, its
 // output, the save or the terminal is wrapped here; the suite compares the
@@ -223,14 +228,10 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, st
 WRAP(ssize_t, read, -1, (int fd, void* buffer, size_t count), (fd, buffer, count))
 WRAP(int, poll, -1, (struct pollfd * fds, nfds_t count, int timeout), (fds, count, timeout))
 WRAP(int, close, -1, (int fd), (fd))
-WRAP(int, mkstemp, -1, (char* pattern), (pattern))
 WRAP(int, unlink, -1, (const char* path), (path))
 WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
-WRAP(int, fchmod, -1, (int fd, mode_t mode), (fd, mode))
-WRAP(int, fchown, -1, (int fd, uid_t owner, gid_t group), (fd, owner, group))
 WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))
 WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into))
-WRAP(int, faccessat, -1, (int dir, const char* path, int mode, int flags), (dir, path, mode, flags))
 WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into))
 WRAP(int, tcsetattr, -1, (int fd, int when, const struct termios* from), (fd, when, from))
 WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd))
@@ -240,11 +241,51 @@ WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, 
 WRAP(int, raise, -1, (int number), (number))
 WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into))
 WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size))
-WRAP(int, fsetxattr, -1, (int fd, const char* name, const void* value, size_t size, int flags),
-     (fd, name, value, size, flags))
-WRAP(int, fremovexattr, -1, (int fd, const char* name), (fd, name))
 WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue))
 WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit))
+
+// The access of the file open as fd, after call, to FAULT_ACCESSLOG; through
+// the system calls themselves, so that nothing here counts as a call.
+static void logaccess(const char* call, int fd) {
+  const char* path = getenv("FAULT_ACCESSLOG");
+  if (path == NULL || fd < 0) return;
+  int saved = errno;
+  struct stat st;
+  if (syscall(SYS_fstat, fd, &st) == 0) {
+    unsigned char acl[1024];
+    long n = syscall(SYS_fgetxattr, fd, "system.posix_acl_access", acl, sizeof acl);
+    char line[64 + 2 * sizeof acl];
+    int at = snprintf(line, sizeof line, "%s %u %u %o ", call, (unsigned)st.st_uid, (unsigned)st.st_gid,
+                      (unsigned)(st.st_mode & 07777));
+    if (n <= 0) at += snprintf(line + at, sizeof line - (size_t)at, "-");
+    for (long i = 0; i < n; ++i) at += snprintf(line + at, sizeof line - (size_t)at, "%02x", acl[i]);
+    int out = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+      line[at++] = '\n';
+      syscall(SYS_write, out, line, (size_t)at);
+      syscall(SYS_close, out);
+    }
+  }
+  errno = saved;
+}
+
+// The calls that make the new file or change its access: each as the
+// others, and then logged.
+#define WRAPLOGGED(name, params, args, fd)   \
+  int name params {                          \
+    static int(*next) params;                \
+    FAULT(#name, -1)                         \
+    int result = next args;                  \
+    logaccess(#name, fd);                    \
+    return result;                           \
+  }
+
+WRAPLOGGED(mkstemp, (char* pattern), (pattern), result)
+WRAPLOGGED(fchmod, (int fd, mode_t mode), (fd, mode), fd)
+WRAPLOGGED(fchown, (int fd, uid_t owner, gid_t group), (fd, owner, group), fd)
+WRAPLOGGED(fsetxattr, (int fd, const char* name, const void* value, size_t size, int flags),
+           (fd, name, value, size, flags), fd)
+WRAPLOGGED(fremovexattr, (int fd, const char* name), (fd, name), fd)
 
 int prctl(int option, ...) {
   static int (*next)(int, ...);

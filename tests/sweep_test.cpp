@@ -173,7 +173,6 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"fchown", {EPERM, EIO}},
     {"stat", {EACCES, EIO, ELOOP, ENOMEM}},
     {"lstat", {EACCES, EIO, ELOOP, ENOMEM}},
-    {"faccessat", {EACCES, EROFS, EIO}},
     {"tcgetattr", {EIO, EBADF}},
     {"tcsetattr", {EIO, EINTR, EINVAL}},
     {"tcgetpgrp", {EIO, ENOTTY}},

@@ -1,0 +1,342 @@
+// Who may read and write the pay file, measured: for each row of old files
+// (owner, group, mode, ACL entries that name users and groups, grant or
+// deny, masks), folders (a default ACL, a setgid group) and savers (root,
+// root without the right to change owners or any file's mode, the owner, a
+// member of the group, a user who may write only through the others' bits
+// or a named entry), every test user's read and write access to the old
+// file and to the new one is tried as that user. Nobody but the saver may
+// gain any access; whoever loses some is told on standard error; the saver
+// can save again. The fault library records the new file's access after
+// every call that makes it or changes it, and no step of it gives any test
+// user more than the file's final access does.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/session.h"
+#include "tests/spawn.h"
+#include "tests/texts.h"
+
+namespace {
+
+// The groups and users of the table; none needs to exist by name.
+constexpr gid_t G1 = 60100;  // the old file's group
+constexpr gid_t G2 = 60200;  // a setgid folder's group, and P's
+constexpr gid_t G3 = 60300;
+constexpr gid_t G4 = 60400;
+
+struct User {
+  const char* name;
+  uid_t uid;
+  std::vector<gid_t> groups;  // the first is the primary one
+};
+const User O{"O", 60001, {G1}};  // owns the old file, a member of its group
+const User M{"M", 60002, {G1}};  // another member of the old file's group
+const User N{"N", 60003, {G3}};  // named in ACL entries
+const User X{"X", 60004, {G4}};  // one of the others
+const User P{"P", 60005, {G2}};  // a member of the setgid folder's group
+const User* const kUsers[] = {&O, &M, &N, &X, &P};
+
+enum Saver { root, rootnochown, rootnofowner, byO, byM, byN, byX };
+const char* const kSavernames[] = {"root", "root without CAP_CHOWN", "root without CAP_FOWNER", "O", "M", "N", "X"};
+const User* saveruser(Saver saver) {
+  const User* users[] = {nullptr, nullptr, nullptr, &O, &M, &N, &X};
+  return users[saver];
+}
+
+// The command prefix that runs as the user.
+std::vector<std::string> asuser(const User& user) {
+  std::string groups;
+  for (gid_t g : user.groups) groups += (groups.empty() ? "" : ",") + std::to_string(g);
+  return {"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.groups[0]),
+          "--groups=" + groups};
+}
+
+struct Access {
+  bool read = false, write = false;
+};
+
+// Whether the user may read and write the file, as the kernel decides.
+Access measure(const User& user, const std::string& path) {
+  Access access;
+  for (const char* test : {"-r", "-w"}) {
+    Command c;
+    c.argv = asuser(user);
+    c.argv.insert(c.argv.end(), {"/usr/bin/test", test, path});
+    c.env = plainenv();
+    Outcome o = runprocess(c);
+    EXPECT_FALSE(o.timedout);
+    (test[1] == 'r' ? access.read : access.write) = o.status == 0;
+  }
+  return access;
+}
+
+// A recorded state of the new file, and what it gives a user, by the
+// kernel's rules: the owner's entry; else a named user's entry within the
+// mask; else the union of the matching group entries within the mask; else
+// the others'.
+struct Filestate {
+  std::string call;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  unsigned mode = 0;
+  std::vector<std::array<unsigned, 3>> acl;  // tag, permissions, id
+};
+
+unsigned permitted(const Filestate& file, const User& user) {
+  unsigned owner = (file.mode >> 6) & 7, group = (file.mode >> 3) & 7, other = file.mode & 7, mask = 7;
+  bool hasacl = !file.acl.empty();
+  for (const auto& entry : file.acl) {
+    if (entry[0] == 0x01) owner = entry[1];
+    if (entry[0] == 0x04) group = entry[1];
+    if (entry[0] == 0x10) mask = entry[1];
+    if (entry[0] == 0x20) other = entry[1];
+  }
+  if (user.uid == file.uid) return owner;
+  if (hasacl)
+    for (const auto& entry : file.acl)
+      if (entry[0] == 0x02 && entry[2] == user.uid) return entry[1] & mask;
+  auto member = [&](gid_t g) {
+    for (gid_t own : user.groups)
+      if (own == g) return true;
+    return false;
+  };
+  bool matched = false;
+  unsigned groups = 0;
+  if (member(file.gid)) matched = true, groups |= group;
+  for (const auto& entry : file.acl)
+    if (entry[0] == 0x08 && member(entry[2])) matched = true, groups |= entry[1];
+  if (matched) return groups & (hasacl ? mask : 7);
+  return other;
+}
+
+std::vector<Filestate> readlog(const std::string& path) {
+  std::vector<Filestate> states;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Filestate s;
+    std::string acl;
+    fields >> s.call >> s.uid >> s.gid >> std::oct >> s.mode >> acl;
+    for (size_t at = 8; acl != "-" && at + 16 <= acl.size(); at += 16) {
+      auto word = [&](size_t from, int bytes) {
+        unsigned value = 0;
+        for (int n = bytes - 1; n >= 0; --n) value = value * 256 + unsigned(std::stoul(acl.substr(from + 2 * n, 2), nullptr, 16));
+        return value;
+      };
+      s.acl.push_back({word(at, 2), word(at + 4, 2), word(at + 8, 4)});
+    }
+    states.push_back(s);
+  }
+  return states;
+}
+
+struct Row {
+  const char* what;
+  unsigned mode;            // of the old pay1.txt, owned by O in group G1
+  std::string acl;          // setfacl -m entries for it, or none
+  std::string folderacl;    // setfacl -d -m entries for the folder, or none
+  bool setgid = false;      // the folder is setgid, of group G2
+  Saver saver = root;
+};
+
+class AccessTable : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users and to run as them";
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv (util-linux)";
+  }
+  bool setfacl(const std::string& folder, const std::vector<std::string>& arguments) {
+    if (!std::filesystem::exists("/usr/bin/setfacl")) return false;
+    Command c;
+    c.argv = {"/usr/bin/setfacl"};
+    c.argv.insert(c.argv.end(), arguments.begin(), arguments.end());
+    c.env = plainenv();
+    c.folder = folder;
+    return runprocess(c).status == 0;
+  }
+};
+
+TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
+  const Row rows[] = {
+      {"root saves", 0640, "", ""},
+      {"root without CAP_CHOWN saves", 0640, "", "", false, rootnochown},
+      {"root without CAP_FOWNER saves", 0640, "", "", false, rootnofowner},
+      {"the owner saves", 0640, "", "", false, byO},
+      {"a member of the group saves a group-writable file", 0660, "", "", false, byM},
+      {"the owner may only read and the group write (0460)", 0460, "", "", false, byM},
+      {"the group is shut out (0606), one of the others saves", 0606, "", "", false, byX},
+      {"the others may write (0646), one of them saves", 0646, "", "", false, byX},
+      {"an ACL denies a named user", 0644, "u:60003:---", "", false, rootnochown},
+      {"an ACL denies a named user, one of the others saves", 0666, "u:60003:---", "", false, byX},
+      {"an ACL denies a named group", 0644, "g:60200:---", "", false, rootnochown},
+      {"a named user may write, and saves", 0640, "u:60003:rw", "", false, byN},
+      {"a named group may read", 0640, "g:60200:r", "", false, root},
+      {"the mask narrows a named user", 0640, "u:60003:rw,m::r", "", false, rootnochown},
+      {"the ACL names the owner's own group's member", 0640, "u:60002:r", "", false, byO},
+      {"a folder default ACL names a user", 0600, "", "u:60003:rw", false, root},
+      {"a folder default ACL, a member of the group saves", 0660, "", "u:60003:rw,g:60200:rw", false, byM},
+      {"a setgid folder of another group, the owner saves", 0640, "", "", true, byO},
+      {"a setgid folder, one of the others saves", 0646, "", "", true, byX},
+      {"a setgid folder, root without CAP_CHOWN saves", 0664, "", "", true, rootnochown},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + ", saved by " + kSavernames[row.saver]);
+    std::string folder = makefolder();
+    const std::string pay = folder + "/pay1.txt";
+    ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : 0777), 0);
+    if (row.setgid) {
+      ASSERT_EQ(chown(folder.c_str(), 0, G2), 0);
+    }
+    std::ofstream(pay) << "old";
+    ASSERT_EQ(chown(pay.c_str(), O.uid, G1), 0);
+    ASSERT_EQ(chmod(pay.c_str(), row.mode), 0);
+    if (!row.acl.empty() && !setfacl(folder, {"-m", row.acl, "pay1.txt"})) {
+      removefolder(folder);
+      GTEST_SKIP() << "no ACLs here (setfacl refused)";
+    }
+    if (!row.folderacl.empty()) {
+      ASSERT_TRUE(setfacl(folder, {"-d", "-m", row.folderacl, "."}));
+    }
+    // The program and the fault library where every saver may run them.
+    std::filesystem::copy_file(QUENMAR_BINARY, folder + "/quenmar");
+    std::filesystem::copy_file(QUENMAR_FAULT, folder + "/" + std::filesystem::path(QUENMAR_FAULT).filename().string());
+
+    const User* saver = saveruser(row.saver);
+    std::vector<Access> before;
+    for (const User* user : kUsers) before.push_back(measure(*user, pay));
+
+    auto save = [&](const std::string& log) {
+      Command c;
+      if (saver != nullptr) c.argv = asuser(*saver);
+      if (row.saver == rootnochown) c.argv = {"/usr/bin/setpriv", "--bounding-set=-chown"};
+      if (row.saver == rootnofowner) c.argv = {"/usr/bin/setpriv", "--bounding-set=-fowner"};
+      c.argv.push_back("./quenmar");
+      c.env = plainenv({"LD_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string(),
+                        "LD_LIBRARY_PATH=" + folder, "FAULT_ACCESSLOG=" + log});
+      c.folder = folder;
+      c.input = "1 0 7 10 5\n";
+      return runprocess(c);
+    };
+    const std::string log = folder + "/access.log";
+    Outcome r = save(log);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.err;
+
+    // Measured: nobody but the saver gains; a loss is told.
+    bool lost = false;
+    for (size_t n = 0; n < std::size(kUsers); ++n) {
+      const User& user = *kUsers[n];
+      if (&user == saver) continue;
+      Access after = measure(user, pay);
+      EXPECT_FALSE(after.read && !before[n].read) << user.name << " may read the new file, not the old";
+      EXPECT_FALSE(after.write && !before[n].write) << user.name << " may write the new file, not the old";
+      lost = lost || (before[n].read && !after.read) || (before[n].write && !after.write);
+    }
+    if (lost) {
+      EXPECT_NE(r.err.find(" not kept: "), std::string::npos) << "a loss of access told: " << r.err;
+    }
+
+    // Recorded: every step gives each user no more than the last one; the
+    // rules used here agree with what was measured.
+    std::vector<Filestate> steps = readlog(log);
+    ASSERT_FALSE(steps.empty());
+    const Filestate& last = steps.back();
+    for (const User* user : kUsers) {
+      if (user == saver) continue;
+      unsigned final = permitted(last, *user);
+      Access now = measure(*user, pay);
+      EXPECT_EQ(bool(final & 4), now.read) << user->name << ": the rules and the kernel disagree";
+      EXPECT_EQ(bool(final & 2), now.write) << user->name << ": the rules and the kernel disagree";
+      for (const Filestate& step : steps)
+        EXPECT_EQ(permitted(step, *user) & ~final, 0u)
+            << user->name << " has more after " << step.call << " (mode " << std::oct << step.mode << ")";
+    }
+
+    // The saver saves again.
+    Outcome again = save(folder + "/again.log");
+    EXPECT_NE(again.out.find(kSaved), std::string::npos) << "the second save: " << again.out.substr(again.out.size() > 200 ? again.out.size() - 200 : 0);
+    removefolder(folder);
+  }
+}
+
+// A real disk without modes or owners: an exFAT image, mounted through
+// FUSE on a loop device. Every file there shows one owner and one mode, and
+// a change of either is refused; the save still works, as root and as
+// another user, with and without an old pay1.txt.
+class Exfat : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk";
+    if (!std::filesystem::exists("/dev/fuse")) GTEST_SKIP() << "no /dev/fuse here: FUSE cannot mount";
+    for (const char* tool : {"/usr/sbin/mkfs.exfat", "/usr/sbin/mount.exfat-fuse", "/usr/sbin/losetup"})
+      if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing (exfatprogs, exfat-fuse, mount)";
+    work = makefolder();
+    ASSERT_EQ(chmod(work.c_str(), 0755), 0);
+    std::ofstream(work + "/disk.img").close();
+    std::filesystem::resize_file(work + "/disk.img", 16 << 20);
+    ASSERT_EQ(tool({"/usr/sbin/mkfs.exfat", work + "/disk.img"}).status, 0);
+    Outcome loop = tool({"/usr/sbin/losetup", "--find", "--show", work + "/disk.img"});
+    if (loop.status != 0) GTEST_SKIP() << "no loop device here: " << loop.err;
+    device = loop.out.substr(0, loop.out.find('\n'));
+    mount = work + "/disk";
+    std::filesystem::create_directory(mount);
+    Outcome mounted = tool({"/usr/sbin/mount.exfat-fuse", device, mount});
+    if (mounted.status != 0) GTEST_SKIP() << "the exFAT disk does not mount here: " << mounted.err;
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) tool({"/usr/bin/umount", mount});
+    if (!device.empty()) tool({"/usr/sbin/losetup", "--detach", device});
+    if (!work.empty()) removefolder(work);
+  }
+  static Outcome tool(const std::vector<std::string>& argv) {
+    Command c;
+    c.argv = argv;
+    c.env = plainenv();
+    c.seconds = 30;
+    return runprocess(c);
+  }
+  std::string work, device, mount;
+  bool mounted_ = false;
+};
+
+TEST_F(Exfat, SavesOnADiskWithoutModes) {
+  std::filesystem::copy_file(QUENMAR_BINARY, work + "/quenmar");
+  for (bool asroot : {true, false}) {
+    for (bool old : {false, true}) {
+      SCOPED_TRACE(std::string(asroot ? "root" : "another user") + (old ? ", over an old pay1.txt" : ", no old pay1.txt"));
+      const std::string pay = mount + "/pay1.txt";
+      std::filesystem::remove(pay);
+      if (old) std::ofstream(pay) << "old";
+      Command c;
+      if (!asroot) c.argv = asuser(X);
+      c.argv.push_back(work + "/quenmar");
+      c.env = plainenv();
+      c.folder = mount;
+      c.input = "1 0 7 10 5\n";
+      Outcome r = runprocess(c);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.err;
+      EXPECT_EQ(readfile(pay), kFilehead);
+      EXPECT_TRUE(r.err.empty() || r.err.find(" not kept: ") != std::string::npos) << r.err;
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
+      EXPECT_EQ(names, std::vector<std::string>{"pay1.txt"});
+    }
+  }
+}
+
+}  // namespace
