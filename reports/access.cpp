@@ -138,8 +138,8 @@ Plan planaccess(bool bOwnerchanged, bool bGroupchanged, bool bAcl, mode_t numOwn
 }
 
 bool sameplan(const Plan& a, const Plan& b) {
-  return a.numOwner == b.numOwner && a.numGroup == b.numGroup && a.numOther == b.numOther &&
-         a.numNamedlimit == b.numNamedlimit && a.bAcl == b.bAcl;
+  return a.numOwner == b.numOwner && a.numGroup == b.numGroup && a.numOther == b.numOther && a.bAcl == b.bAcl &&
+         (!a.bAcl || a.numNamedlimit == b.numNamedlimit);
 }
 
 // Gives the new file the plan's access in one step: the old ACL with each

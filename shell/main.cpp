@@ -119,8 +119,8 @@ void nocoredumps() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  takestandardfds();
   ignorefilesizelimit();
+  takestandardfds();
   nocoredumps();
   readarguments(argc, argv);
   atendofinput(trailermessage);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/permissions.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
 #include "tests/texts.h"
@@ -83,43 +84,14 @@ Access measure(const User& user, const std::string& path) {
   return access;
 }
 
-// A recorded state of the new file, and what it gives a user, by the
-// kernel's rules: the owner's entry; else a named user's entry within the
-// mask; else the union of the matching group entries within the mask; else
-// the others'.
+// A recorded state of the new file.
 struct Filestate {
   std::string call;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  unsigned mode = 0;
-  std::vector<std::array<unsigned, 3>> acl;  // tag, permissions, id
+  Fileaccess file;
 };
 
-unsigned permitted(const Filestate& file, const User& user) {
-  unsigned owner = (file.mode >> 6) & 7, group = (file.mode >> 3) & 7, other = file.mode & 7, mask = 7;
-  bool hasacl = !file.acl.empty();
-  for (const auto& entry : file.acl) {
-    if (entry[0] == 0x01) owner = entry[1];
-    if (entry[0] == 0x04) group = entry[1];
-    if (entry[0] == 0x10) mask = entry[1];
-    if (entry[0] == 0x20) other = entry[1];
-  }
-  if (user.uid == file.uid) return owner;
-  if (hasacl)
-    for (const auto& entry : file.acl)
-      if (entry[0] == 0x02 && entry[2] == user.uid) return entry[1] & mask;
-  auto member = [&](gid_t g) {
-    for (gid_t own : user.groups)
-      if (own == g) return true;
-    return false;
-  };
-  bool matched = false;
-  unsigned groups = 0;
-  if (member(file.gid)) matched = true, groups |= group;
-  for (const auto& entry : file.acl)
-    if (entry[0] == 0x08 && member(entry[2])) matched = true, groups |= entry[1];
-  if (matched) return groups & (hasacl ? mask : 7);
-  return other;
+unsigned permitted(const Filestate& state, const User& user) {
+  return permitted(state.file, user.uid, user.groups);
 }
 
 std::vector<Filestate> readlog(const std::string& path) {
@@ -128,16 +100,11 @@ std::vector<Filestate> readlog(const std::string& path) {
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     Filestate s;
-    std::string acl;
-    fields >> s.call >> s.uid >> s.gid >> std::oct >> s.mode >> acl;
-    for (size_t at = 8; acl != "-" && at + 16 <= acl.size(); at += 16) {
-      auto word = [&](size_t from, int bytes) {
-        unsigned value = 0;
-        for (int n = bytes - 1; n >= 0; --n) value = value * 256 + unsigned(std::stoul(acl.substr(from + 2 * n, 2), nullptr, 16));
-        return value;
-      };
-      s.acl.push_back({word(at, 2), word(at + 4, 2), word(at + 8, 4)});
-    }
+    std::string hex, bytes;
+    fields >> s.call >> s.file.uid >> s.file.gid >> std::oct >> s.file.mode >> hex;
+    for (size_t at = 0; hex != "-" && at + 2 <= hex.size(); at += 2) bytes += char(std::stoul(hex.substr(at, 2), nullptr, 16));
+    s.file.acl = aclentries(bytes);
+    s.file.mode &= 0777;
     states.push_back(s);
   }
   return states;
@@ -262,7 +229,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       EXPECT_EQ(bool(final & 2), now.write) << user->name << ": the rules and the kernel disagree";
       for (const Filestate& step : steps)
         EXPECT_EQ(permitted(step, *user) & ~final, 0u)
-            << user->name << " has more after " << step.call << " (mode " << std::oct << step.mode << ")";
+            << user->name << " has more after " << step.call << " (mode " << std::oct << step.file.mode << ")";
     }
 
     // The saver saves again.

@@ -12,6 +12,8 @@
 //                             strikes, so a run can tell that it did.
 //   FAULT_NOWAIT=1            clock_nanosleep returns at once: a wrong
 //                             passcode costs no time.
+//   FAULT_NOMODES=1           fchmod and fchown always fail with EPERM, as
+//                             on a file system without modes or owners.
 //   FAULT_FSYNC_SIGNAL=N      the process sends itself signal N when it
 //                             flushes a file to disk, in the middle of a save.
 //   FAULT_WRITE_ZERO=stdout   write returns 0 on standard output,
@@ -269,12 +271,20 @@ static void logaccess(const char* call, int fd) {
   errno = saved;
 }
 
+// Whether FAULT_NOMODES refuses the call; then errno is set.
+static int nomodes(const char* name) {
+  if (setting("FAULT_NOMODES") == 0 || (strcmp(name, "fchmod") != 0 && strcmp(name, "fchown") != 0)) return 0;
+  errno = EPERM;
+  return 1;
+}
+
 // The calls that make the new file or change its access: each as the
 // others, and then logged.
 #define WRAPLOGGED(name, params, args, fd)   \
   int name params {                          \
     static int(*next) params;                \
     FAULT(#name, -1)                         \
+    if (nomodes(#name)) return -1;           \
     int result = next args;                  \
     logaccess(#name, fd);                    \
     return result;                           \

@@ -4,6 +4,8 @@
 // file-size limit in bytes and CORE the core-file limit ("unlimited", or "-"
 // to leave either as it is). All are inherited through exec; the tests start
 // programs this way rather than change their own signals and limits.
+// LAUNCH_PRELOAD, when set, becomes the program's LD_PRELOAD: a tool that
+// starts the launcher (setpriv) then runs without the preloaded library.
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
     if (end == at) return 125;
     signal((int)number, SIG_IGN);
     at = *end == ',' ? end + 1 : end;
+  }
+  const char* preload = getenv("LAUNCH_PRELOAD");
+  if (preload != NULL) {
+    if (setenv("LD_PRELOAD", preload, 1) != 0) return 125;
+    unsetenv("LAUNCH_PRELOAD");
   }
   execv(argv[4], argv + 4);
   return 127;

@@ -73,6 +73,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/permissions.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
 #include "tests/texts.h"
@@ -111,9 +112,39 @@ enum State {
   allignored,    // every catchable signal ignored when the program starts
   setgidfolder,  // an old pay1.txt 0:0 0640 in a setgid folder of another group (fstat, fchown)
   aclfile,       // an old pay1.txt 0640 with an ACL that lets a named user read (fgetxattr, fsetxattr)
+  closedstdin,   // started with standard input closed
+  closedstdout,  // started with standard output closed
+  closedstderr,  // started with standard error closed
+  nomodes,       // a file system that refuses every change of mode or owner, over an old pay1.txt 0600
+  nofowner,      // root without CAP_FOWNER saves over an old pay1.txt of another user and group, 0640
+  groupwriter,   // a user saves another user's group-writable pay1.txt, 0660, as a member of its group
 };
-const char* const kStatenames[] = {"plain",      "foreignowner", "failingsave", "appendonly",
-                                   "nonblocking", "allignored",  "setgidfolder", "aclfile"};
+const char* const kStatenames[] = {"plain",       "foreignowner", "failingsave",  "appendonly",  "nonblocking",
+                                   "allignored",  "setgidfolder", "aclfile",      "closedstdin", "closedstdout",
+                                   "closedstderr", "nomodes",     "nofowner",     "groupwriter"};
+
+// The test users whose access to pay1.txt is judged, with their groups;
+// the group writer saves as the second.
+struct Testuser {
+  uid_t uid;
+  std::vector<gid_t> groups;
+};
+const Testuser kTestusers[] = {{60001, {60100}}, {60002, {60100}}, {60004, {60400}}, {65534, {65534}}};
+const uid_t kGroupwriter = 60002;
+
+// Where every user may run the program and the fault library: a copy made
+// once, for the group writer.
+const std::string& sharedcopies() {
+  static const std::string folder = [] {
+    std::string made = makefolder();
+    chmod(made.c_str(), 0755);
+    std::filesystem::copy_file(QUENMAR_BINARY, made + "/quenmar");
+    std::filesystem::copy_file(QUENMAR_FAULT, made + "/" + std::filesystem::path(QUENMAR_FAULT).filename().string());
+    std::filesystem::copy_file(QUENMAR_LAUNCH, made + "/launch");
+    return made;
+  }();
+  return folder;
+}
 
 // The old pay1.txt's ACL in aclfile: the owner rw, user 65534 r, the owning
 // group r, mask r, others nothing; as the kernel keeps it (little-endian
@@ -219,6 +250,7 @@ struct Result {
   gid_t gid = 0;
   mode_t mode = 0;
   std::string acl;
+  Fileaccess oldaccess, newaccess;  // the old pay1.txt's access as set up, and pay1.txt's after
 };
 
 void setappendonly(const std::string& folder, bool on) {
@@ -279,8 +311,30 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
       std::abort();
   }
   if (state == appendonly) setappendonly(folder, true);
+  if (state == nomodes) {
+    std::ofstream(folder + "/pay1.txt") << kOldfile;
+    if (chmod((folder + "/pay1.txt").c_str(), 0600) != 0) std::abort();
+  }
+  if (state == nofowner || state == groupwriter) {
+    std::ofstream(folder + "/pay1.txt") << kOldfile;
+    const uid_t owner = state == nofowner ? 65534 : 60001;
+    const gid_t group = state == nofowner ? 65534 : 60100;
+    if (chown((folder + "/pay1.txt").c_str(), owner, group) != 0 ||
+        chmod((folder + "/pay1.txt").c_str(), state == nofowner ? 0640 : 0660) != 0)
+      std::abort();
+  }
+  if (state == groupwriter && chmod(folder.c_str(), 0777) != 0) std::abort();
 
+  Result result;
+  result.oldaccess = fileaccess(folder + "/pay1.txt");
   std::vector<std::string> settings = faults({"QUENMAR_PASSCODE=" + kRight});
+  if (state == nofowner || state == groupwriter) {
+    // Started through setpriv, which must not get the faults: the launcher
+    // gives the library to the program alone.
+    settings[0] = "LAUNCH_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string();
+    settings[1] = "LD_LIBRARY_PATH=" + sharedcopies();
+  }
+  if (state == nomodes) settings.push_back("FAULT_NOMODES=1");
   // The wrong passcode's wait is skipped, except in runs aimed at the wait.
   if (fault.name != "clock_nanosleep") settings.push_back("FAULT_NOWAIT=1");
   if (fault.error != 0)
@@ -293,12 +347,19 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   Command command;
   const char* other = std::getenv("QUENMAR_SWEEP_PROGRAM");
   command.argv = {other != nullptr ? other : QUENMAR_BINARY};
+  if (state == nofowner)
+    command.argv = {"/usr/bin/setpriv", "--bounding-set=-fowner", sharedcopies() + "/launch", "-", "-", "-",
+                    command.argv[0]};
+  if (state == groupwriter)
+    command.argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kGroupwriter), "--regid=60100", "--groups=60100",
+                    sharedcopies() + "/launch", "-", "-", "-", sharedcopies() + "/quenmar"};
+  if (state == closedstdin || state == closedstdout || state == closedstderr)
+    command.closed = {state == closedstdin ? 0 : state == closedstdout ? 1 : 2};
   command.env = plainenv(settings);
   command.folder = folder;
   if (state == allignored)
     for (int number : catchablesignals()) command.ignored.push_back(number);
 
-  Result result;
   int err[2], in[2] = {-1, -1}, out[2] = {-1, -1}, master = -1, slave = -1;
   if (pipe2(err, O_CLOEXEC) != 0) std::abort();
   termios before{};
@@ -425,6 +486,7 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
     result.gid = st.st_gid;
     result.mode = st.st_mode & 07777;
     result.acl = aclof(folder + "/pay1.txt");
+    result.newaccess = fileaccess(folder + "/pay1.txt");
   }
   if (counting) {
     std::ifstream lines(countpath);
@@ -468,14 +530,16 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   std::vector<std::string> problems;
   const std::string screen = plainscreen(r.screen);
   // 1. Nothing but pay1.txt, unless standard error names what stayed.
-  // (Where the failing write was standard error's own, nothing can name it.)
-  bool errorfailed = fault.name == "write" && fault.error != EINTR && fault.error != EAGAIN;
+  // (Where the failing write was standard error's own, or standard error is
+  // closed, nothing can name it.)
+  bool errorfailed = (fault.name == "write" && fault.error != EINTR && fault.error != EAGAIN) || state == closedstderr;
   for (const std::string& name : r.names)
     if (name != "pay1.txt" && r.ended.err.find("quenmar: " + name + " left behind: ") == std::string::npos &&
         !errorfailed)
       problems.push_back("left " + name + " unnamed");
   // 2. The old file, or the one a save under way or last reported wrote.
-  const bool hadold = state == foreignowner || state == setgidfolder || state == aclfile;
+  const bool hadold = state == foreignowner || state == setgidfolder || state == aclfile || state == nomodes ||
+                      state == nofowner || state == groupwriter;
   std::string old = hadold ? kOldfile : state == failingsave ? "<folder>" : "<missing>";
   size_t reported = 0;  // saves reported as done or not, in order
   int lastsaved = 0;    // 0: none yet; 1, 2: that save
@@ -510,7 +574,7 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
                        " on standard error");
   if (failedsaves > 0 && r.ended.signal == 0 && r.ended.status == 0)
     problems.push_back("status 0 after a failed save");
-  if (r.ended.signal == 0 && r.ended.status != 0 && r.ended.err.empty())
+  if (r.ended.signal == 0 && r.ended.status != 0 && r.ended.err.empty() && !errorfailed)
     problems.push_back("status " + std::to_string(r.ended.status) + " in silence");
   // 4. and 5. What the fault must and must not change.
   // (A SIGXFSZ before the program's first call cannot find it ignored yet.)
@@ -518,7 +582,7 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   bool invisible = !r.struck || fault.error == EINTR || fault.error == EAGAIN ||
                    (fault.signal != 0 && !early && (leavesrunning(fault.signal) || state == allignored));
   if (invisible) {
-    if (!normalend) problems.push_back("ended with status " + std::to_string(r.ended.status));
+    if (r.ended.status != base.ended.status) problems.push_back("ended with status " + std::to_string(r.ended.status));
     if (screen != plainscreen(base.screen)) problems.push_back("the screen differs from the run without a fault");
     if (r.payfile != base.payfile) problems.push_back("pay1.txt differs from the run without a fault");
     if (anonymous(r.ended.err) != anonymous(base.ended.err))
@@ -526,23 +590,21 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   }
   if (fault.signal != 0 && !invisible && r.ended.signal != fault.signal && !r.ended.timedout)
     problems.push_back("not ended by its signal (status " + std::to_string(r.ended.status) + ")");
-  // 7. Who may read pay1.txt never widens: a new file keeps the old one's
-  // owner, group, bits and ACL, or standard error says what it did not keep,
-  // and then the access is narrower.
+  // 7. Nobody but the saver may read or write a new pay1.txt who could not
+  // read or write the old one, as each test user; whoever loses some
+  // access is told.
   if (hadold && r.payfile != old && r.payfile != "<missing>") {
-    const uid_t olduid = state == foreignowner ? 65534 : 0;
-    const gid_t oldgid = olduid;
-    const mode_t oldmode = 0640;
-    auto said = [&](const std::string& what) { return r.ended.err.find("pay1.txt: " + what) != std::string::npos; };
-    if (r.uid != olduid && !said("owner not kept") && !said("owner and group not kept"))
-      problems.push_back("the owner changed in silence");
-    bool groupnotkept = said("group not kept") || said("owner and group not kept");
-    if (r.gid != oldgid && !(groupnotkept && ((r.mode >> 3) & 7 & ~r.mode) == 0))
-      problems.push_back("the group changed and its access did not narrow");
-    if ((r.mode & ~oldmode & 0777) != 0) problems.push_back("the mode widened");
-    const std::string acl = state == aclfile ? oldacl() : "";
-    if (r.acl != acl && !(said("ACL not kept") && r.acl.empty() && (r.mode & 070 & ~040) == 0))
-      problems.push_back("the ACL changed");
+    const uid_t saver = state == groupwriter ? kGroupwriter : 0;
+    bool lost = false;
+    for (const Testuser& user : kTestusers) {
+      if (user.uid == saver) continue;
+      unsigned before = permitted(r.oldaccess, user.uid, user.groups) & 6;
+      unsigned after = permitted(r.newaccess, user.uid, user.groups) & 6;
+      if ((after & ~before) != 0) problems.push_back("user " + std::to_string(user.uid) + " gained access");
+      lost = lost || (before & ~after) != 0;
+    }
+    if (lost && r.ended.err.find(" not kept: ") == std::string::npos && !errorfailed)
+      problems.push_back("access lost in silence");
   }
   // 6. The terminal as it was; the passcode never on the screen.
   if (transport == onterminal) {
@@ -581,8 +643,11 @@ class Sweep : public testing::TestWithParam<std::tuple<Transport, State>> {};
 TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   const Transport transport = std::get<0>(GetParam());  // (named, not bound: lambdas below take them)
   const State state = std::get<1>(GetParam());
-  if ((state == foreignowner || state == setgidfolder) && geteuid() != 0)
+  if ((state == foreignowner || state == setgidfolder || state == nofowner || state == groupwriter) &&
+      geteuid() != 0)
     GTEST_SKIP() << "only root may give a file or a folder to another user or group";
+  if ((state == nofowner || state == groupwriter) && !std::filesystem::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs setpriv (util-linux)";
   if (state == aclfile) {
     std::string probe = makefolder();
     std::ofstream(probe + "/probe") << "";
@@ -608,15 +673,29 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
 
   const Result base = runsweep(transport, state, {}, true);
   ASSERT_FALSE(base.ended.timedout) << base.screen;
+  // How the run without a fault goes in each state.
   const bool savesfail = state == failingsave || state == appendonly;
-  ASSERT_EQ(base.ended.status, savesfail ? 1 : 0) << base.ended.err;
+  const bool cannotgoon = state == closedstdin || state == closedstdout;
+  ASSERT_EQ(base.ended.status, savesfail || cannotgoon ? 1 : 0) << base.ended.err;
   const std::string basescreen = plainscreen(base.screen);
-  if (state == failingsave || state == appendonly) {
+  if (savesfail) {
     EXPECT_EQ(occurrences(basescreen, kNotsaved), 2u) << basescreen;
+  } else if (cannotgoon) {
+    EXPECT_EQ(base.ended.err, std::string("quenmar: cannot ") +
+                                  (state == closedstdin ? "read standard input" : "write standard output") +
+                                  ": Bad file descriptor\n");
+    EXPECT_EQ(base.payfile, "<missing>");
   } else {
     EXPECT_EQ(occurrences(basescreen, kSaved), 2u) << basescreen;
     EXPECT_EQ(base.payfile, kSecondsave);
-    EXPECT_EQ(base.ended.err, "");
+    const std::string notes = state == nomodes       ? "quenmar: pay1.txt: mode not kept: Operation not permitted\n"
+                              : state == groupwriter ? "quenmar: pay1.txt: owner not kept: Operation not permitted\n"
+                                                     : "";
+    EXPECT_EQ(base.ended.err, state == nomodes ? notes + notes : notes);
+  }
+  if (state == nofowner) {
+    EXPECT_EQ(base.uid, 65534u) << "the owner handed over last";
+    EXPECT_EQ(base.mode, 0640u);
   }
   if (state == setgidfolder || state == aclfile) {
     EXPECT_EQ(base.gid, 0u) << "the old file's group, not the folder's";
@@ -717,7 +796,9 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
 INSTANTIATE_TEST_SUITE_P(, Sweep,
                          testing::Combine(testing::Values(overpipes, onterminal),
                                           testing::Values(plain, foreignowner, failingsave, appendonly, nonblocking,
-                                                          allignored, setgidfolder, aclfile)),
+                                                          allignored, setgidfolder, aclfile, closedstdin,
+                                                          closedstdout, closedstderr, nomodes, nofowner,
+                                                          groupwriter)),
                          [](const testing::TestParamInfo<Sweep::ParamType>& param) {
                            return std::string(std::get<0>(param.param) == overpipes ? "Pipes" : "Terminal") + "_" +
                                   kStatenames[std::get<1>(param.param)];
