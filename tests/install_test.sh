@@ -19,12 +19,14 @@ export TMPDIR=$work  # what the tools make for themselves goes with it
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/quenmar" || { echo "bin/quenmar not installed"; exit 1; }
 for page in man1/quenmar.1 man5/quenmar.5; do
-  test -f "$prefix/share/man/$page.gz" || { echo "share/man/$page.gz not installed"; exit 1; }
-  cmp <(gzip -dc "$prefix/share/man/$page.gz") "$build/doc/${page#*/}"
+  test -f "$prefix/share/man/$page" || { echo "share/man/$page not installed"; exit 1; }
+  cmp "$prefix/share/man/$page" "$build/doc/${page#*/}"
 done
 test -f "$prefix/share/doc/quenmar/README.md" || { echo "share/doc/quenmar/README.md not installed"; exit 1; }
 # Debian's own files belong to the package only.
-test ! -e "$prefix/share/doc/quenmar/copyright" || { echo "Debian's copyright installed outside the package"; exit 1; }
+for file in copyright changelog.Debian; do
+  test ! -e "$prefix/share/doc/quenmar/$file" || { echo "Debian's $file installed outside the package"; exit 1; }
+done
 
 expected="$work/expected"
 {
