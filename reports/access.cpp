@@ -122,7 +122,9 @@ mode_t freshmode() {
 
 int keepaccess(int numFd, const struct stat* structOld) {
   if (structOld == nullptr) {
-    // A new file takes the folder's default ACL, as any would.
+    // A new file takes the folder's default ACL. Its mode is 0666 less the
+    // umask even there, where the kernel would not apply the umask to a file
+    // made with that mode: narrower than such a file, never wider.
     return fchmod(numFd, freshmode()) == 0 ? 0 : errno;
   }
   mode_t numMode = structOld->st_mode & 0777;

@@ -48,6 +48,11 @@ expected="$work/expected"
 (cd "$work" && printf '5\n' | timeout 10 "$prefix/bin/quenmar" >"$work/actual")
 cmp "$expected" "$work/actual"
 echo "installed program ran"
+# man finds the page beside the prefix's bin on the PATH.
+if command -v man >/dev/null; then
+  page=$(PATH="$prefix/bin:$PATH" MANPATH='' timeout 10 man -w quenmar 2>&1) || true
+  [ "$page" = "$prefix/share/man/man1/quenmar.1" ] || { echo "man -w quenmar: $page"; exit 1; }
+fi
 
 # The README's uninstall recipe removes exactly what was installed, and the
 # project's own folder share/doc/quenmar; folders that other programs share
