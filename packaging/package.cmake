@@ -2,10 +2,11 @@
 # quenmar_VERSION-1_ARCH.deb with /usr/bin/quenmar, its manual pages, and the
 # README, copyright and changelog files under /usr/share/doc/quenmar.
 #
-# The package is reproducible: the same source gives the same bytes, in any
-# folder and at any time. Its timestamps are SOURCE_DATE_EPOCH, which, when
-# the caller does not set it, is the date of the top entry of
-# packaging/changelog, as Debian's own tools take it (packaging/config.cmake).
+# The package is reproducible: the same source and build type give the same
+# bytes, in any folder, at any time and under any umask. Its timestamps are
+# SOURCE_DATE_EPOCH, which, when the caller does not set it, is the date of
+# the top entry of packaging/changelog, as Debian's own tools take it
+# (packaging/config.cmake.in).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quenmar)
@@ -27,28 +28,23 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Debian's documentation files, installed only into the package.
-quenmar_generate(debian-doc/changelog.Debian.gz gzip ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
-file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
-install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian-doc/changelog.Debian.gz
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenmar COMPONENT debian EXCLUDE_FROM_ALL)
+# Debian's documentation files, installed only into the package. There they
+# are compressed, with the manual pages and the README, and every file and
+# folder gets its mode (packaging/stage.cmake, after staging).
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenmar
+  COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/changelog DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenmar RENAME changelog.Debian
+  COMPONENT debian EXCLUDE_FROM_ALL)
 # One package of both: the program's own install and Debian's files.
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};quenmar;Unspecified;/"
     "${CMAKE_BINARY_DIR};quenmar;debian;/")
-
-# The date of the changelog's top entry, in seconds since 1970.
-file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog quenmar_trailer REGEX "^ -- " LIMIT_COUNT 1)
-string(REGEX REPLACE "^ -- .*>  " "" quenmar_date "${quenmar_trailer}")
-execute_process(COMMAND date -d "${quenmar_date}" +%s OUTPUT_VARIABLE quenmar_changelog_epoch
-                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE quenmar_status)
-if(NOT quenmar_status EQUAL 0 OR NOT quenmar_changelog_epoch MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "packaging/changelog: no date in its top entry's trailer line")
-endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/stage.cmake)
+# The modes of the package's own members (packaging/finish.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/finish.cmake)
+# The version check against the changelog and the package's timestamps, read
+# by cpack, so that configuring and building need no more than CMake.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/config.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/CPackProjectConfig.cmake)
-# The packaged binary carries no .comment section: strip keeps it, and the
-# compiler's start-up objects bring one of their own. The build ID stays.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/strip-comment.cmake)
 
 include(CPack)

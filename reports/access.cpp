@@ -263,7 +263,9 @@ int keepaccess(int numFd) {
   struct stat structNew;
   if (fstat(numFd, &structNew) != 0) return errno;
   if (numOldfd < 0) {
-    // A new file takes the folder's default ACL within the umask's mode.
+    // A new file takes the folder's default ACL. Its mode is 0666 less the
+    // umask even there, where the kernel would not apply the umask to a file
+    // made with that mode: narrower than such a file, never wider.
     if (fchmod(numFd, freshmode()) == 0) return 0;
     int numError = errno;
     // A file system without modes or owners: the file just made does not

@@ -33,14 +33,24 @@ const char stzUsagetail[] =
     "The program asks its questions on standard output and reads the answers from\n"
     "standard input, a terminal or a script.\n"
     "\n"
+    "Options:\n"
     "      --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "      --version  show the version and the licence, and exit\n"
     "\n"
     "Environment:\n"
     "  QUENMAR_PASSCODE  the manager passcode (1 to 32767) that the change of the\n"
     "                    tax rates asks for\n"
     "\n"
     "Full documentation: man quenmar\n";
+
+// The version, as GNU programs give it: name and version, the copyright, the
+// licence and the warranty there is not.
+const char stzVersion[] =
+    "quenmar " QUENMAR_VERSION "\n"
+    "Copyright (C) 2026 the Quenmar authors\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Refuses the command line, in getopt_long's words but always after
 // "quenmar:", whatever path started the program: "quenmar: WHAT 'ARG'
@@ -66,7 +76,7 @@ void readarguments(int argc, char** argv) {
       writetext(stzPayfile);
       writetext(stzUsagetail);
     } else if (numOption == numVersion) {
-      writetext("quenmar " QUENMAR_VERSION "\n");
+      writetext(stzVersion);
     } else if (optopt == numHelp || optopt == numVersion) {
       refuseargument("option", optopt == numHelp ? "--help" : "--version", " doesn't allow an argument");
     } else if (optopt == 0) {

@@ -154,7 +154,7 @@ TEST_F(Access, AnAccessControlListIsKept) {
 }
 
 // A folder's default ACL gives no named user access to a pay file that had
-// none; a pay file made fresh there takes it, as any new file would.
+// none; a pay file made fresh there takes it, as a new file does.
 TEST_F(Access, AFoldersDefaultAclOpensNoOldPayFile) {
   if (!setfacl({"-d", "-m", "u:65534:rw", "."})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
   oldfile(geteuid(), getegid(), 0600);

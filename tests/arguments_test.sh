@@ -36,8 +36,9 @@ current folder.
 The program asks its questions on standard output and reads the answers from
 standard input, a terminal or a script.
 
+Options:
       --help     show this help and exit
-      --version  show the version and exit
+      --version  show the version and the licence, and exit
 
 Environment:
   QUENMAR_PASSCODE  the manager passcode (1 to 32767) that the change of the
@@ -45,14 +46,19 @@ Environment:
 
 Full documentation: man quenmar"
 
+version="quenmar $version
+Copyright (C) 2026 the Quenmar authors
+License MIT: <https://opensource.org/license/mit>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
 try="Try 'quenmar --help' for more information."
 check 0 "$usage" "" --help
-check 0 "quenmar $version" "" --version
+check 0 "$version" "" --version
 check 0 "$usage" "" extra --help
 check 0 "$usage" "" --help --bogus
 check 0 "$usage" "" --he
-check 0 "quenmar $version" "" --version extra
-check 0 "quenmar $version" "" --vers
+check 0 "$version" "" --version extra
+check 0 "$version" "" --vers
 check 2 "" "quenmar: unrecognized option '--bogus'
 $try" --bogus --help
 check 2 "" "quenmar: unrecognized option '--bogus=1'

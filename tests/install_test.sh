@@ -19,12 +19,14 @@ export TMPDIR=$work  # what the tools make for themselves goes with it
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/quenmar" || { echo "bin/quenmar not installed"; exit 1; }
 for page in man1/quenmar.1 man5/quenmar.5; do
-  test -f "$prefix/share/man/$page.gz" || { echo "share/man/$page.gz not installed"; exit 1; }
-  cmp <(gzip -dc "$prefix/share/man/$page.gz") "$build/doc/${page#*/}"
+  test -f "$prefix/share/man/$page" || { echo "share/man/$page not installed"; exit 1; }
+  cmp "$prefix/share/man/$page" "$build/doc/${page#*/}"
 done
 test -f "$prefix/share/doc/quenmar/README.md" || { echo "share/doc/quenmar/README.md not installed"; exit 1; }
 # Debian's own files belong to the package only.
-test ! -e "$prefix/share/doc/quenmar/copyright" || { echo "Debian's copyright installed outside the package"; exit 1; }
+for file in copyright changelog.Debian; do
+  test ! -e "$prefix/share/doc/quenmar/$file" || { echo "Debian's $file installed outside the package"; exit 1; }
+done
 
 expected="$work/expected"
 {
@@ -46,6 +48,11 @@ expected="$work/expected"
 (cd "$work" && printf '5\n' | timeout 10 "$prefix/bin/quenmar" >"$work/actual")
 cmp "$expected" "$work/actual"
 echo "installed program ran"
+# man finds the page beside the prefix's bin on the PATH.
+if command -v man >/dev/null; then
+  page=$(PATH="$prefix/bin:$PATH" MANPATH='' timeout 10 man -w quenmar 2>&1) || true
+  [ "$page" = "$prefix/share/man/man1/quenmar.1" ] || { echo "man -w quenmar: $page"; exit 1; }
+fi
 
 # The README's uninstall recipe removes exactly what was installed, and the
 # project's own folder share/doc/quenmar; folders that other programs share

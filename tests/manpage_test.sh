@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The manual pages, as the build makes them (quenmar.1 and quenmar.5 in the
-# folder given), render without a single warning, name the project's version
-# and have their sections.
+# folder given), render without a single warning from groff and man, pass
+# mandoc's lint without a single message (style included), name the project's
+# version and have their sections.
 set -euo pipefail
 folder=$1 version=$2
-if ! command -v groff >/dev/null; then
-  echo "skipped: groff is not installed (.ci/run installs it)"
-  exit 77
-fi
+for tool in groff mandoc; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (.ci/run installs it)"; exit 77; }
+done
 check() {
   local page=$1 section=$2
   shift 2
@@ -15,6 +15,7 @@ check() {
     { echo "$page: the .TH line lacks section $section and Quenmar $version"; exit 1; }
   local warnings
   warnings=$(groff -t -man -ww -z "$page" 2>&1)
+  warnings+=$(mandoc -Tlint "$page" 2>&1 || true)  # it fails on what it reports
   if command -v man >/dev/null; then
     warnings+=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   fi

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The Debian package, made with cpack from the build folder.
-#   package_test.sh BUILD package: its files and control fields as they
-#     should be, the binary hardened as a distribution's, and the program run
-#     from the unpacked package;
-#   package_test.sh BUILD lintian: lintian finds nothing, not even an
-#     information tag.
+# The Debian package, made with cpack from the build folder, under the
+# narrowest umask (077), which must change nothing.
+#   package_test.sh BUILD SOURCE package: its files, their modes and its
+#     control fields as they should be, its version the changelog's, the
+#     binary hardened as a distribution's, and the program run from the
+#     unpacked package;
+#   package_test.sh BUILD SOURCE lintian: lintian, pedantic and with the
+#     experimental tags, finds nothing, not even an information tag.
 # Exits 77 (skipped) when the tools it needs are missing.
 set -euo pipefail
-build=$1 mode=$2
-needed=(dpkg-deb dpkg-shlibdeps readelf objdump)
+build=$1 source=$2 mode=$3
+needed=(dpkg-deb dpkg-shlibdeps readelf objdump ar)
 [ "$mode" = lintian ] && needed+=(lintian)
 for tool in "${needed[@]}"; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (.ci/run installs it)"; exit 77; }
@@ -18,37 +20,60 @@ trap 'rm -rf "$work"' EXIT
 # What the tools run here make for themselves goes there too, and with it.
 export TMPDIR=$work
 
-(cd "$work" && timeout 300 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log") ||
+(cd "$work" && umask 077 && timeout 300 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log") ||
   { cat "$work/cpack.log"; exit 1; }
 arch=$(dpkg --print-architecture)
-deb="$work/out/quenmar_1.1-1_${arch}.deb"
+# The version of the changelog's top entry: "quenmar (1.1-1) unstable; ...".
+version=$(sed -n '1s/^quenmar (\([^)]*\)).*/\1/p' "$source/packaging/changelog")
+deb="$work/out/quenmar_${version}_${arch}.deb"
 [ -f "$deb" ] || { echo "no $deb:"; ls "$work/out"; exit 1; }
 
 if [ "$mode" = lintian ]; then
-  timeout 300 lintian --fail-on warning,info --suppress-tags initial-upload-closes-no-bugs "$deb" \
+  # A first upload closes no bug report: the changelog's one entry cannot
+  # name any, so that tag alone is suppressed.
+  timeout 300 lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic,experimental \
+    --suppress-tags initial-upload-closes-no-bugs "$deb" \
     >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
   cat "$work/lintian.log"
   echo "lintian finds nothing"
   exit 0
 fi
 
-files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
-expected="./usr/bin/quenmar
-./usr/share/doc/quenmar/README.md
-./usr/share/doc/quenmar/changelog.Debian.gz
-./usr/share/doc/quenmar/copyright
-./usr/share/man/man1/quenmar.1.gz
-./usr/share/man/man5/quenmar.5.gz"
-if [ "$files" != "$expected" ]; then
-  printf 'package files:\n%s\nexpected:\n%s\n' "$files" "$expected"
+# Every entry with its mode: folders 0755, the program 0755, the rest 0644.
+entries=$(dpkg-deb -c "$deb" | awk '{print $1, $6}' | sort -k2)
+expected="drwxr-xr-x ./usr/
+drwxr-xr-x ./usr/bin/
+-rwxr-xr-x ./usr/bin/quenmar
+drwxr-xr-x ./usr/share/
+drwxr-xr-x ./usr/share/doc/
+drwxr-xr-x ./usr/share/doc/quenmar/
+-rw-r--r-- ./usr/share/doc/quenmar/README.md.gz
+-rw-r--r-- ./usr/share/doc/quenmar/changelog.Debian.gz
+-rw-r--r-- ./usr/share/doc/quenmar/copyright
+drwxr-xr-x ./usr/share/man/
+drwxr-xr-x ./usr/share/man/man1/
+-rw-r--r-- ./usr/share/man/man1/quenmar.1.gz
+drwxr-xr-x ./usr/share/man/man5/
+-rw-r--r-- ./usr/share/man/man5/quenmar.5.gz"
+if [ "$entries" != "$expected" ]; then
+  printf 'package entries:\n%s\nexpected:\n%s\n' "$entries" "$expected"
   exit 1
 fi
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -tv | awk '{print $1, $6}' | sort -k2)
+expected="-rw-r--r-- ./control
+-rw-r--r-- ./md5sums"
+[ "$control" = "$expected" ] || { printf 'control entries:\n%s\n' "$control"; exit 1; }
+members=$(ar tv "$deb" | awk '{print $1, $NF}')
+expected="rw-r--r-- debian-binary
+rw-r--r-- control.tar.gz
+rw-r--r-- data.tar.gz"
+[ "$members" = "$expected" ] || { printf 'package members:\n%s\n' "$members"; exit 1; }
 
 for field in Package Version Architecture Maintainer Section Description Depends; do
   value=$(dpkg-deb -f "$deb" "$field")
   [ -n "$value" ] || { echo "control field $field is empty"; exit 1; }
 done
-[ "$(dpkg-deb -f "$deb" Version)" = "1.1-1" ] || { echo "version is not 1.1-1"; exit 1; }
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "version is not the changelog's $version"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6; do
   [[ $depends == *"$library"* ]] || { echo "Depends lacks $library: $depends"; exit 1; }
@@ -75,5 +100,13 @@ mkdir "$work/run"
 (cd "$work/run" && printf '1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n' | timeout 10 "$program" >/dev/null)
 grep -q "1001	Smith  	Ann    	10	45	40	80	5	875" "$work/run/pay1.txt" ||
   { echo "the unpacked program did not save the pay file"; exit 1; }
-gzip -t "$work/root/usr/share/man/man1/quenmar.1.gz" "$work/root/usr/share/man/man5/quenmar.5.gz"
+# The compressed files are the build's own, byte for byte, and carry no name
+# or time of their own.
+for pair in "man/man1/quenmar.1.gz:$build/doc/quenmar.1" "man/man5/quenmar.5.gz:$build/doc/quenmar.5" \
+            "doc/quenmar/README.md.gz:$source/README.md" "doc/quenmar/changelog.Debian.gz:$source/packaging/changelog"; do
+  packed="$work/root/usr/share/${pair%%:*}" original=${pair#*:}
+  cmp <(gzip -dc "$packed") "$original" || { echo "${pair%%:*} is not $original"; exit 1; }
+  # The flags (no name) and the time, bytes 3 to 7 of the header.
+  [ "$(od -An -tx1 -j3 -N5 "$packed")" = " 00 00 00 00 00" ] || { echo "${pair%%:*} carries a name or a time"; exit 1; }
+done
 echo "package as expected: $(basename "$deb")"

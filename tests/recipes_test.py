@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """The recipes the documents give, run as a reader would run them.
 
-Usage: recipes_test.py PROGRAM README QUENMAR.5
+Usage: recipes_test.py PROGRAM README QUENMAR.1 QUENMAR.5
 
-- The README's "Scripted use" blocks, with `quenmar` on the PATH and the
-  passcode in a file of a HOME of their own: each ends with status 0, the
-  first saves the pay file, the last changes the rates without the passcode
-  ever reaching the screen.
+- The scripted use of the README and of quenmar(1), with `quenmar` on the
+  PATH and the passcode in a file of a HOME of their own: each block ends
+  with status 0 and saves the pay file, and the last changes the rates for
+  the entry and the save that follow it, without the passcode ever reaching
+  the screen.
+- quenmar(1)'s example session saves the row the page shows.
 - The pending-input rule: "3abc" at the menu shows the listing, then "abc"
   is refused as the next selection.
-- The reading recipe of quenmar(5) on a file the program saved.
+- quenmar(5)'s reading recipes (Python, awk, bash) on a pay file of awkward
+  names, in a UTF-8 locale and in the C locale: each prints every record,
+  every byte of its names as typed.
 Every process runs from an argument vector and within a time limit.
 """
 
@@ -21,6 +25,12 @@ import tempfile
 
 failures = []
 
+# The last row of the pay file after the scripted answers, at the start
+# rates and at the rates the last block sets (FICA 0.07).
+ROW = b"\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
+NEWROW = b"\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t61.25\t43.75\t26.25\t17.5\t148.75\t726.25"
+ANSWERS = b"1\n1\n1 1\n1001 Smith Ann 10 45 40\n2\n7\n10 5\n"
+
 
 def check(condition, what):
     if not condition:
@@ -31,11 +41,25 @@ def run(argv, folder, env, data=None):
     return subprocess.run(argv, input=data, capture_output=True, cwd=folder, env=env, timeout=20)
 
 
-def scripted(program, readme):
-    text = open(readme, encoding="utf-8").read()
-    section = text.split("### Scripted use", 1)[1].split("\n### ", 1)[0]
-    blocks = re.findall(r"```sh\n(.*?)```", section, re.S)
-    check(len(blocks) == 3, "the README's scripted use has %d blocks, not 3" % len(blocks))
+def code(source):
+    """The text of a manual page's .EX block as a reader copies it."""
+    for escape, text in ((r"\(aq", "'"), (r"\-", "-"), (r"\&", ""), (r"\e", "\\")):
+        source = source.replace(escape, text)
+    return source
+
+
+def examples(page, heading):
+    """The .EX blocks of a manual page's part that begins with HEADING."""
+    source = open(page, encoding="utf-8").read()
+    part = re.split(r"^\.S[HS] ", source.split("\n" + heading + "\n", 1)[1], maxsplit=1, flags=re.M)[0]
+    return [code(block) for block in re.findall(r"^\.EX\n(.*?)^\.EE\n", part, re.S | re.M)]
+
+
+def scripted(program, blocks, where, screenfile=None):
+    """Runs BLOCKS one after the other in one folder, as shell scripts. Where
+    no SCREENFILE is named, the first block writes no answers.txt of its own
+    and is given the README's."""
+    check(len(blocks) >= 2, "%s: %d blocks of scripted use" % (where, len(blocks)))
     with tempfile.TemporaryDirectory() as top:
         bindir, home, folder = (os.path.join(top, name) for name in ("bin", "home", "work"))
         for path in (bindir, home, folder):
@@ -43,22 +67,45 @@ def scripted(program, readme):
         os.symlink(program, os.path.join(bindir, "quenmar"))
         with open(os.path.join(home, ".quenmar-passcode"), "w") as secret:
             secret.write("4711\n")
+        if screenfile is None:
+            with open(os.path.join(folder, "answers.txt"), "wb") as answers:
+                answers.write(ANSWERS)
         env = {"PATH": bindir + ":/usr/bin:/bin", "HOME": home}
-        results = []
-        for block in blocks:
+        for n, block in enumerate(blocks, 1):
             script = os.path.join(top, "block.sh")
             with open(script, "w") as out:
                 out.write("set -e\n" + block)
-            results.append(run(["bash", script], folder, env))
-        for n, result in enumerate(results):
-            check(result.returncode == 0, "block %d ended with %d: %r" % (n + 1, result.returncode, result.stderr))
-        pay = open(os.path.join(folder, "pay1.txt"), "rb").read()
-        check(b"\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75" in pay, "the first block saved no row")
-        screen = open(os.path.join(folder, "screen.txt"), "rb").read()
-        check(screen.endswith(b"Thank you for using Quenmar 1.1 by\nTalvorix"), "screen.txt lacks the farewell")
-        last = results[-1].stdout
-        check(b"FICA rate successfully changed.  New FICA rate: 0.07" in last, "the last block changed no rate")
-        check(b"4711" not in last, "the passcode reached the screen")
+            result = run(["bash", script], folder, env)
+            check(result.returncode == 0, "%s, block %d ended with %d: %r" % (where, n, result.returncode, result.stderr))
+            pay = open(os.path.join(folder, "pay1.txt"), "rb").read()
+            os.unlink(os.path.join(folder, "pay1.txt"))
+            last = n == len(blocks)
+            check(pay.endswith(NEWROW if last else ROW), "%s, block %d saved %r" % (where, n, pay[-120:]))
+        check(b"FICA rate successfully changed.  New FICA rate: 0.07" in result.stdout,
+              "%s: the last block changed no rate" % where)
+        check(b"4711" not in result.stdout, "%s: the passcode reached the screen" % where)
+        if screenfile:
+            screen = open(os.path.join(folder, screenfile), "rb").read()
+            check(screen.endswith(b"Thank you for using Quenmar 1.1 by\nTalvorix"), "%s lacks the farewell" % screenfile)
+
+
+def readme_scripted(program, readme):
+    text = open(readme, encoding="utf-8").read()
+    section = text.split("### Scripted use", 1)[1].split("\n### ", 1)[0]
+    blocks = re.findall(r"```sh\n(.*?)```", section, re.S)
+    scripted(program, blocks, "README", "screen.txt")
+
+
+def manual_example(program, page):
+    """quenmar(1)'s script saves the row that the page shows after it."""
+    blocks = examples(page, ".SH EXAMPLES")
+    script, row = blocks[1], blocks[2]
+    with tempfile.TemporaryDirectory() as top:
+        os.symlink(program, os.path.join(top, "quenmar"))
+        result = run(["bash", "-c", script], top, {"PATH": top + ":/usr/bin:/bin"})
+        pay = open(os.path.join(top, "pay1.txt"), "rb").read()
+        wanted = b"\r\n" + row.rstrip("\n").replace("\\t", "\t").encode()
+        check(result.returncode == 0 and pay.endswith(wanted), "quenmar(1)'s example saved %r" % pay[-120:])
 
 
 def pending(program):
@@ -70,20 +117,44 @@ def pending(program):
         check(result.returncode == 0 and 0 <= listing < refused, "3abc did not list and then refuse abc")
 
 
+# The awkward names: the record typed (ID, last name, first name, rate, the
+# two weeks' hours) and the line every recipe prints for it. A leading and
+# a trailing quote, an apostrophe, a comma, backslashes, a byte that is not
+# UTF-8, a UTF-8 name of seven bytes, a name cut to seven bytes; an empty
+# record (ID 0) prints nothing; the last row is the file's last line. The
+# numbers show the %g rule: 0.0001 and 100000 in fixed form.
+RECORDS = [
+    (b'1001 "Ann Bo" 10 45 40', b'1001 "Ann Bo" 717.5'),
+    (b"1002 O'Neil a,b 10 40 40", b"1002 O'Neil a,b 656"),
+    (b"0 x y 1 1 1", None),
+    (b"1004 back\\sl M\xfcller 12.5 0.0001 100000", b"1004 back\\sl M\xfcller 1.5373e+06"),
+    (b'1005 Sm"th" J\xc3\xbcrgen 10 40 40', b'1005 Sm"th" J\xc3\xbcrgen 656'),
+    (b"1006 Abcdefghij \\ 10 40 40", b"1006 Abcdefg \\ 656"),
+]
+
+
 def reading(program, page):
-    source = open(page, encoding="utf-8").read()
-    examples = source.split(".SH EXAMPLES", 1)[1]
-    code = examples.split(".EX\n", 1)[1].split(".EE", 1)[0].replace("\\e", "\\")
+    recipes = examples(page, ".SH EXAMPLES")
+    check(len(recipes) == 3, "quenmar(5) has %d reading recipes, not 3" % len(recipes))
+    python, awk, shell = recipes[:3]
+    answers = b"1\n%d\n1 1\n" % len(RECORDS) + b"\n".join(typed for typed, _ in RECORDS) + b"\n2\n7\n10 5\n"
+    expected = b"".join(line + b"\n" for _, line in RECORDS if line is not None)
     with tempfile.TemporaryDirectory() as folder:
-        answers = b"1\n1\n1 1\n1001 Smith Ann 10 45 40\n2\n7\n10 5\n"
         run([program], folder, {"PATH": "/usr/bin:/bin"}, answers)
-        result = run([sys.executable, "-B", "-c", code], folder, {"PATH": "/usr/bin:/bin"})
-        check(result.stdout == b"1001 Smith Ann 717.5\n", "quenmar(5)'s recipe printed %r %r" % (result.stdout, result.stderr))
+        for locale in ("C.UTF-8", "C"):
+            env = {"PATH": "/usr/bin:/bin", "LC_ALL": locale}
+            for name, argv in (("Python", [sys.executable, "-B", "-c", python]),
+                               ("awk", ["bash", "-c", awk]), ("bash", ["bash", "-c", shell])):
+                result = run(argv, folder, env)
+                check(result.returncode == 0 and result.stdout == expected and result.stderr == b"",
+                      "quenmar(5)'s %s recipe in %s printed %r %r" % (name, locale, result.stdout, result.stderr))
 
 
 def main():
-    program, readme, page = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    scripted(program, readme)
+    program, readme, manual, page = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+    readme_scripted(program, readme)
+    scripted(program, examples(manual, ".SS Scripted use"), "quenmar(1)")
+    manual_example(program, manual)
     pending(program)
     reading(program, page)
     for failure in failures:
