@@ -97,8 +97,8 @@ bool sametty(const termios& structA, const termios& structB) {
 // Turns echo off, in the foreground only. The terminal's settings are taken
 // anew unless the terminal holds the quiet ones already (continued after a
 // SIGSTOP, which nothing could catch): while the program was stopped, they
-// may have been changed. Whole lines typed ahead by now were shown, line
-// breaks and all. Safe in a signal handler. False, errno set, when it fails.
+// may have been changed. Safe in a signal handler. False, errno set, when it
+// fails.
 bool quietnow() {
   if (!bQuiet) {
     termios structNow;
@@ -113,8 +113,6 @@ bool quietnow() {
   // the settings that are the program's own.
   termios structTaken;
   if (tcgetattr(numTtyfd, &structTaken) == 0) structQuiettty = structTaken;
-  int numPending = 0;
-  numShownlines = ioctl(numTtyfd, TIOCINQ, &numPending) == 0 ? numPending : 0;
   return true;
 }
 
@@ -205,6 +203,11 @@ bool echooff() {
   // In the background, echo goes off when the program is continued in the
   // foreground: a read there stops it first (SIGTTIN).
   bool bDone = !inforeground() || quietnow();
+  // The whole lines typed ahead by now were shown, line breaks and all.
+  // (Counted only here: after a stop, lines typed with echo off before it
+  // may wait in the queue too, and the stand-in is the safer guess.)
+  int numPending = 0;
+  numShownlines = bQuiet && ioctl(numTtyfd, TIOCINQ, &numPending) == 0 ? numPending : 0;
   if (!bDone) {
     int numError = errno;
     bEchooff = 0;
