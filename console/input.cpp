@@ -55,8 +55,9 @@ size_t readinput(size_t numAt, bool bWait) {
     if (numRead < 0 && errno == EINTR) continue;
     if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!bWait) return 0;
-      // Standard input was left non-blocking: wait for it as for any input.
-      if (waitready(structIn.numFd, POLLIN)) continue;
+      // Standard input was left non-blocking: wait for it as for any input
+      // (while echo is off, watching for the terminal lost to another job).
+      if (bEchooff ? waitsecretinput() : waitready(structIn.numFd, POLLIN)) continue;
     }
     if (numRead < 0) numReaderror = errno;
     structIn.numFd = -1;
