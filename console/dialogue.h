@@ -15,15 +15,14 @@
 // returns without an answer or a refusal.
 //
 // The layer's files, each with one job, from the bottom up: signalhold.cpp
-// (the hold of every signal that may wait, and the one list of those that a
-// fault raises), terminal.cpp (echo and the signals while a secret is read),
-// output.cpp (the output buffer and its failure), format.cpp (the number
-// formats), input.cpp (the input buffer and its refill), scan.cpp (the
-// number grammar and the words) and reads.cpp (the reads, their recovery and
-// the end of input). Each is written against this header and the private
-// headers of the files below it (signalhold.h, terminal.h, output.h,
-// input.h, scan.h), which are for the layer alone; the rest of the program
-// includes only this one.
+// (the save's hold of every signal that can wait), terminal.cpp (echo and
+// the signals while a secret is read), output.cpp (the output buffer and
+// its failure), format.cpp (the number formats), input.cpp (the input
+// buffer and its refill), scan.cpp (the number grammar and the words) and
+// reads.cpp (the reads, their recovery and the end of input). Each is
+// written against this header and the private headers of the files below
+// it (terminal.h, output.h, input.h, scan.h), which are for the layer
+// alone; the rest of the program includes only this one.
 #pragma once
 
 #include <csignal>
@@ -44,6 +43,10 @@ void atendofinput(void (*routineFarewell)());
 void failrun();
 // The status a run that ends normally ends with: 0, or 1 after failrun.
 int runstatus();
+// Ends the program with numStatus, after all output is delivered and the
+// terminal has its settings back; when it still refuses them, standard error
+// says why and the status is 1.
+[[noreturn]] void endrun(int numStatus);
 
 // ---- Writing ---------------------------------------------------------------------
 
@@ -72,12 +75,14 @@ void flushoutput();
 // set, when a write fails or makes no progress.
 bool writeall(int numFd, const char* aryBytes, size_t numLen);
 // "quenmar: SUBJECT: REASON" on standard error, REASON the system's text for
-// numError.
+// numError, after everything written to standard output so far, so that
+// the two streams stay in order when they go to one place.
 void sayproblem(const char* stzSubject, int numError);
 
-// Holds every signal that can be held: all but those a fault in the program
-// raises (SEGV, BUS, FPE, ILL, TRAP). The mask before goes to setBefore, to
-// be set again with sigprocmask, when a pending signal takes effect.
+// Holds every signal that can be held, SEGV, BUS, FPE, ILL and TRAP among
+// them (a real fault still ends the program at once). The mask before goes
+// to setBefore, to be set again with sigprocmask, when a pending signal
+// takes effect.
 void holdsignals(sigset_t* setBefore);
 
 // ---- Reading ---------------------------------------------------------------------
@@ -92,9 +97,11 @@ bool readreal(double& dblTarget, const char* stzNotice);
 // character) at the front of aryBuffer; the rest of the word is dropped.
 // Returns how many bytes were kept.
 int readword(char* aryBuffer, int numSize);
-// As readwhole, without a notice; on a terminal the typed answer is not
-// echoed, and echo stays off until endsecret. When echo cannot be turned
-// off, standard error says why and nothing is read: false.
+// Starts the business of a secret, before its prompt: on a terminal, echo
+// goes off and stays off until endsecret. When echo cannot be turned off,
+// standard error says why: false, and the secret must not be asked for.
+bool startsecret();
+// As readwhole, without a notice, after startsecret.
 bool readsecret(int16_t& numTarget);
 // While echo is still off: keeps for later questions what the operator has
 // already typed, without waiting for more (holdtyped); on a terminal in the
@@ -102,7 +109,9 @@ bool readsecret(int16_t& numTarget);
 // pipe or a file is never discarded.
 void holdtyped();
 void droptypedsince();
-// Ends the business of a secret: echo comes back on.
+// Ends the business of a secret: echo comes back on. When the terminal
+// refuses its settings back, standard error says why, and every later read
+// and the end of the run try again.
 void endsecret();
 
 // The whole of stzText (white space around it allowed) as one whole number.

@@ -30,24 +30,34 @@ namespace {
 // when bWait, else takes only what is there already. Returns the bytes read,
 // or 0: nothing there yet, or no more input at all (the end, or a read error
 // kept for the ending; numFd is then -1, a terminal's end being final too).
+// An interruption is waited out and changes nothing; any other failure of
+// the wait or the take is a read error, never "nothing there".
 size_t readinput(size_t numAt, bool bWait) {
   while (structIn.numFd >= 0) {
+    bool bReady = true;
     if (!bWait) {
       pollfd structReady = {structIn.numFd, POLLIN, 0};
-      if (poll(&structReady, 1, 0) <= 0 || structReady.revents == 0) return 0;
+      int numReady = poll(&structReady, 1, 0);
+      if (numReady < 0 && errno == EINTR) continue;
+      if (numReady == 0) return 0;
+      bReady = numReady > 0;
+    } else if (bEchooff) {
+      bReady = waitsecretinput();
     }
-    ssize_t numRead = read(structIn.numFd, aryInbuf + numAt, sizeof aryInbuf - numAt);
+    ssize_t numRead = bReady ? read(structIn.numFd, aryInbuf + numAt, sizeof aryInbuf - numAt) : -1;
     if (numRead > 0) {
       // Without echo the terminal did not show the line break that ended
-      // the typed line; write it, so the screen goes on where it would.
-      if (bEchooff && aryInbuf[numAt + size_t(numRead) - 1] == '\n') writebytes("\n", 1);
+      // a line typed meanwhile; write it, so the screen goes on where it
+      // would. A line typed before echo went off was shown whole.
+      if (readunshown(size_t(numRead), aryInbuf[numAt + size_t(numRead) - 1] == '\n')) writebytes("\n", 1);
       return size_t(numRead);
     }
     if (numRead < 0 && errno == EINTR) continue;
     if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!bWait) return 0;
-      // Standard input was left non-blocking: wait for it as for any input.
-      if (waitready(structIn.numFd, POLLIN)) continue;
+      // Standard input was left non-blocking: wait for it as for any input
+      // (while echo is off, watching for the terminal lost to another job).
+      if (bEchooff ? waitsecretinput() : waitready(structIn.numFd, POLLIN)) continue;
     }
     if (numRead < 0) numReaderror = errno;
     structIn.numFd = -1;
@@ -59,6 +69,8 @@ size_t readinput(size_t numAt, bool bWait) {
 
 bool refill() {
   if (structIn.numFd < 0) return false;
+  // A terminal that refused its settings back is asked again at every read.
+  if (!bEchooff) (void)echoon();
   flushoutput();
   size_t numRead = readinput(0, true);
   if (numRead == 0) return false;

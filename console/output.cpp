@@ -1,7 +1,9 @@
 // Console output: everything the program shows goes into one buffer, which
-// is delivered whenever the program is about to wait for input or end. A
-// write that fails ends the program with status 1, after the terminal is put
-// back, so that a failure is never reported as success.
+// is delivered whenever the program is about to wait for input or end, and
+// before any message goes to standard error, so that a log of both streams
+// keeps their order. A write that fails ends the program with status 1,
+// after the terminal is put back, so that a failure is never reported as
+// success.
 
 #include <poll.h>
 #include <unistd.h>
@@ -21,19 +23,40 @@ char aryOutbuf[1 << 16];     // output not yet delivered
 size_t numOutlen = 0;        // bytes used in aryOutbuf
 bool bOutmemory = false;     // tests: keep the output in aryOutbuf, deliver nothing
 bool bBreakpending = false;  // a notice was written: the next text starts on a new line
+int numOutfailure = 0;       // the error that standard output failed with, 0 while it works
+
+// "quenmar: SUBJECT: REASON" on standard error, and nothing else.
+void saytoerror(const char* stzSubject, int numError) {
+  const char* aryParts[] = {"quenmar: ", stzSubject, ": ", std::strerror(numError), "\n"};
+  for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
+}
+
+// Delivers the buffer; false, the error kept, when standard output fails.
+// A failed delivery is never tried again: part of it may have gone out.
+bool deliveroutput() {
+  if (bOutmemory || numOutfailure != 0) return numOutfailure == 0;
+  if (!writeall(1, aryOutbuf, numOutlen)) {
+    numOutfailure = errno;
+    return false;
+  }
+  numOutlen = 0;
+  return true;
+}
 
 }  // namespace
 
 void breakbeforenext() { bBreakpending = true; }
 
 void sayproblem(const char* stzSubject, int numError) {
-  const char* aryParts[] = {"quenmar: ", stzSubject, ": ", std::strerror(numError), "\n"};
-  for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
+  // A failed standard output is told at the next delivery, after this
+  // message, which may matter more (a save in progress names what it left).
+  (void)deliveroutput();
+  saytoerror(stzSubject, numError);
 }
 
 void failoutput(int numError) {
-  puttermback();
-  sayproblem("cannot write standard output", numError);
+  if (!echoon()) saytoerror("cannot put the terminal back", errno);
+  saytoerror("cannot write standard output", numError);
   _exit(1);
 }
 
@@ -97,7 +120,5 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen) {
 }
 
 void flushoutput() {
-  if (bOutmemory) return;
-  if (!writeall(1, aryOutbuf, numOutlen)) failoutput(errno);
-  numOutlen = 0;
+  if (!deliveroutput()) failoutput(numOutfailure);
 }

@@ -36,14 +36,12 @@ int isterminal() {
 bool settle(Scan scan, const char* stzNotice) {
   if (scan == scanok) return true;
   if (scan == scanend) {
-    endsecret();  // the end of input during a secret read
     if (routineEndfarewell != nullptr) routineEndfarewell();
-    flushoutput();
     if (numReaderror != 0) {
       sayproblem("cannot read standard input", numReaderror);
-      std::exit(1);
+      endrun(1);
     }
-    std::exit(runstatus());
+    endrun(runstatus());
   }
   discardline();
   if (stzNotice != nullptr) {
@@ -71,21 +69,32 @@ int readword(char* aryBuffer, int numSize) {
   return numKept;
 }
 
-bool readsecret(int16_t& numTarget) {
-  // Echo goes off before the prompt is delivered, so that nothing typed at
-  // the prompt is ever shown; endsecret turns it back on. When echo cannot
-  // be turned off, nothing is read with echo on: the read fails as an
-  // unreadable answer does, without waiting for the line.
-  if (structIn.numFd == numTtyfd && isterminal() != 0 && !echooff()) {
-    sayproblem("cannot turn off echo", errno);
-    dropbufferedline();
-    return false;
-  }
-  return settle(scanwhole(numTarget), nullptr);
+bool startsecret() {
+  // Echo goes off before the prompt is written, so that nothing typed at
+  // the prompt is ever shown. When echo cannot be turned off, the secret is
+  // not asked for, and the rest of the line typed so far, which may hold
+  // it, is not taken as the next answer.
+  if (structIn.numFd != numTtyfd || isterminal() == 0 || echooff()) return true;
+  sayproblem("cannot turn off echo", errno);
+  dropbufferedline();
+  return false;
 }
+
+bool readsecret(int16_t& numTarget) { return settle(scanwhole(numTarget), nullptr); }
 
 void endsecret() {
   if (!echoon()) sayproblem("cannot put the terminal back", errno);
+}
+
+void endrun(int numStatus) {
+  flushoutput();
+  // The end of input during a secret read ends its business too; a terminal
+  // that still refuses its settings back makes the run a failed one.
+  if (!echoon()) {
+    sayproblem("cannot put the terminal back", errno);
+    numStatus = 1;
+  }
+  std::exit(numStatus);
 }
 
 bool parsewhole(const char* stzText, int16_t& numTarget) {

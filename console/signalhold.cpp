@@ -1,20 +1,16 @@
-// The signal hold of the save: every signal that can wait does, while the
-// pay file is replaced, so that none ends the program in the middle of it.
+// The signal hold of the save: every signal that can be caught waits while
+// the pay file is replaced, so that none ends the program in the middle of
+// it and leaves the new file behind.
 
 #include <csignal>
 
 #include "dialogue.h"
-#include "signalhold.h"
-
-bool isfaultsignal(int numSignal) {
-  return numSignal == SIGSEGV || numSignal == SIGBUS || numSignal == SIGFPE || numSignal == SIGILL ||
-         numSignal == SIGTRAP;
-}
 
 void holdsignals(sigset_t* setBefore) {
+  // SEGV, BUS, FPE, ILL and TRAP too, when another process sends them: a
+  // real fault still ends the program at once, since the kernel gives a
+  // held fault signal its default action. KILL and STOP cannot be held.
   sigset_t setHeld;
   sigfillset(&setHeld);
-  for (int numSignal = 1; numSignal < NSIG; ++numSignal)
-    if (isfaultsignal(numSignal)) sigdelset(&setHeld, numSignal);
   sigprocmask(SIG_BLOCK, &setHeld, setBefore);
 }

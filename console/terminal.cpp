@@ -2,38 +2,49 @@
 // put the terminal back on every way out of it. While echo is off, every
 // signal that would end or stop the program is handled: the handler puts the
 // terminal's own settings back, then lets the signal take its course, and a
-// continue in the foreground turns echo off again. A handler touches the
-// terminal only while the program is in the foreground; in the background the
-// terminal belongs to another job. The signals are held while echo goes off
-// and on, so that none comes between the settings and the state that says
-// what they are.
+// continue in the foreground turns echo off again.
+//
+// The terminal belongs to the foreground job. In the foreground the program
+// sets it as it needs; in the background (also as an orphaned process group)
+// it puts its saved settings back only while the terminal still holds
+// exactly the settings the program gave it, with SIGTTOU held, so that it
+// never undoes another job's settings and never leaves echo off for it.
+// Every routine that touches the terminal or the state that says what it
+// holds does so with the handled signals held, so that no handler comes
+// between the two.
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "dialogue.h"
-#include "signalhold.h"
 #include "terminal.h"
 
 volatile sig_atomic_t bEchooff = 0;
 
 namespace {
 
-termios structSavedtty;               // the terminal as it was before echo went off
-termios structQuiettty;               // the same without echo
-volatile sig_atomic_t bQuiet = 0;     // 1 while the terminal has structQuiettty from us
-sigset_t setSecret;                   // the signals handled while echo is off
+termios structSavedtty;                  // the terminal as it was before echo went off
+termios structQuiettty;                  // the same without echo, as the terminal took it
+volatile sig_atomic_t bQuiet = 0;        // 1 while the terminal may hold structQuiettty from us
+volatile sig_atomic_t numShownlines = 0; // bytes of whole lines typed ahead and shown before echo went off
+sigset_t setSecret;                      // the signals handled while echo is off
+bool bSecretmade = false;                // setSecret is filled in
 struct sigaction arySavedactions[NSIG];  // their actions before, by signal number
+bool bHandled = false;                   // the handlers are installed
 
-// Every signal that ends or stops the program by default, and SIGCONT: not
-// one that a fault raises, nor KILL and STOP, which cannot be handled, nor
-// those ignored by default, nor the two that the C library keeps.
+// Every signal that ends or stops the program by default, and SIGCONT: those
+// a fault raises among them, when sent from outside; not KILL and STOP,
+// which cannot be handled, nor those ignored by default, nor the two that
+// the C library keeps for itself.
 bool issecretsignal(int numSignal) {
-  if (isfaultsignal(numSignal) || numSignal == SIGKILL || numSignal == SIGSTOP || numSignal == SIGCHLD ||
-      numSignal == SIGURG || numSignal == SIGWINCH)
+  if (numSignal == SIGKILL || numSignal == SIGSTOP || numSignal == SIGCHLD || numSignal == SIGURG ||
+      numSignal == SIGWINCH)
     return false;
   return numSignal < 32 || (numSignal >= SIGRTMIN && numSignal <= SIGRTMAX);
 }
@@ -41,6 +52,25 @@ bool issecretsignal(int numSignal) {
 bool isstopsignal(int numSignal) { return numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU; }
 
 bool wasignored(int numSignal) { return arySavedactions[numSignal].sa_handler == SIG_IGN; }
+
+// Holds the handled signals (SIGTTOU among them); the mask before goes to
+// setBefore.
+void holdsecret(sigset_t* setBefore) {
+  if (!bSecretmade) {
+    sigemptyset(&setSecret);
+    for (int numSignal = 1; numSignal < NSIG; ++numSignal)
+      if (issecretsignal(numSignal)) sigaddset(&setSecret, numSignal);
+    bSecretmade = true;
+  }
+  sigprocmask(SIG_BLOCK, &setSecret, setBefore);
+}
+
+// Sets the mask of before holdsecret again, errno kept.
+void releasesecret(const sigset_t* setBefore) {
+  int numKepterrno = errno;
+  sigprocmask(SIG_SETMASK, setBefore, nullptr);
+  errno = numKepterrno;
+}
 
 // False when another process group owns the terminal: the program is in
 // the background. When the terminal cannot tell, the program counts as in
@@ -58,19 +88,52 @@ int settty(const termios* structSettings) {
   return numResult;
 }
 
+bool sametty(const termios& structA, const termios& structB) {
+  return structA.c_iflag == structB.c_iflag && structA.c_oflag == structB.c_oflag &&
+         structA.c_cflag == structB.c_cflag && structA.c_lflag == structB.c_lflag &&
+         std::memcmp(structA.c_cc, structB.c_cc, sizeof structA.c_cc) == 0;
+}
+
 // Turns echo off, in the foreground only. The terminal's settings are taken
-// anew unless echo is off already (continued after a SIGSTOP, which nothing
-// could catch): while the program was stopped, they may have been changed.
-// Safe in a signal handler. False, errno set, when it fails.
+// anew unless the terminal holds the quiet ones already (continued after a
+// SIGSTOP, which nothing could catch): while the program was stopped, they
+// may have been changed. Safe in a signal handler. False, errno set, when it
+// fails.
 bool quietnow() {
-  if (bQuiet) return settty(&structQuiettty) == 0;
-  termios structNow;
-  if (tcgetattr(numTtyfd, &structNow) != 0) return false;
-  structSavedtty = structNow;
-  structQuiettty = structNow;
-  structQuiettty.c_lflag &= ~tcflag_t(ECHO | ECHONL);  // not even the line break of the answer
+  if (!bQuiet) {
+    termios structNow;
+    if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+    structSavedtty = structNow;
+    structQuiettty = structNow;
+    structQuiettty.c_lflag &= ~tcflag_t(ECHO | ECHONL);  // not even the line break of the answer
+  }
   if (settty(&structQuiettty) != 0) return false;
   bQuiet = 1;
+  // What the terminal really holds now, which a driver may have adjusted:
+  // the settings that are the program's own.
+  termios structTaken;
+  if (tcgetattr(numTtyfd, &structTaken) == 0) structQuiettty = structTaken;
+  return true;
+}
+
+// Puts the saved settings back if the terminal may hold the quiet ones: in
+// the foreground always, in the background only while it holds exactly
+// them (another job's settings are left alone, and are no longer the
+// program's to put back). The handled signals must be held. Safe in a
+// signal handler. False, errno set by the call that failed, while the
+// terminal keeps the program's settings.
+bool puttermback() {
+  if (!bQuiet) return true;
+  if (!inforeground()) {
+    termios structNow;
+    if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+    if (!sametty(structNow, structQuiettty)) {
+      bQuiet = 0;
+      return true;
+    }
+  }
+  if (settty(&structSavedtty) != 0) return false;
+  bQuiet = 0;
   return true;
 }
 
@@ -107,59 +170,83 @@ void restoreactions() {
   for (int numSignal = 1; numSignal < NSIG; ++numSignal)
     if (sigismember(&setSecret, numSignal) == 1 && !wasignored(numSignal))
       sigaction(numSignal, &arySavedactions[numSignal], nullptr);
+  bHandled = false;
 }
 
 }  // namespace
 
 void droptypedsince() {
+  sigset_t setBefore;
+  holdsecret(&setBefore);
   if (bEchooff && inforeground()) tcflush(numTtyfd, TCIFLUSH);
-}
-
-void puttermback() {
-  if (bQuiet && inforeground() && settty(&structSavedtty) == 0) bQuiet = 0;
+  releasesecret(&setBefore);
 }
 
 bool echooff() {
-  sigemptyset(&setSecret);
-  for (int numSignal = 1; numSignal < NSIG; ++numSignal)
-    if (issecretsignal(numSignal)) sigaddset(&setSecret, numSignal);
   sigset_t setBefore;
-  sigprocmask(SIG_BLOCK, &setSecret, &setBefore);
+  holdsecret(&setBefore);
   // No handler sets SA_RESTART: a stop in a read or a write ends it with
   // EINTR, which every caller retries, so that echo is turned off again.
-  struct sigaction structHandler {};
-  structHandler.sa_handler = onsecretsignal;
-  structHandler.sa_mask = setSecret;
-  for (int numSignal = 1; numSignal < NSIG; ++numSignal) {
-    if (!sigismember(&setSecret, numSignal)) continue;
-    sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
-    if (!wasignored(numSignal)) sigaction(numSignal, &structHandler, nullptr);
+  // (Still installed when the terminal refused its settings back last time.)
+  if (!bHandled) {
+    struct sigaction structHandler {};
+    structHandler.sa_handler = onsecretsignal;
+    structHandler.sa_mask = setSecret;
+    for (int numSignal = 1; numSignal < NSIG; ++numSignal) {
+      if (!sigismember(&setSecret, numSignal)) continue;
+      sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
+      if (!wasignored(numSignal)) sigaction(numSignal, &structHandler, nullptr);
+    }
+    bHandled = true;
   }
   bEchooff = 1;
   // In the background, echo goes off when the program is continued in the
   // foreground: a read there stops it first (SIGTTIN).
   bool bDone = !inforeground() || quietnow();
-  int numError = errno;
+  // The whole lines typed ahead by now were shown, line breaks and all.
+  // (Counted only here: after a stop, lines typed with echo off before it
+  // may wait in the queue too, and the stand-in is the safer guess.)
+  int numPending = 0;
+  numShownlines = bQuiet && ioctl(numTtyfd, TIOCINQ, &numPending) == 0 ? numPending : 0;
   if (!bDone) {
+    int numError = errno;
     bEchooff = 0;
-    restoreactions();
+    if (!bQuiet) restoreactions();
+    errno = numError;
   }
-  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
-  errno = numError;
+  releasesecret(&setBefore);
   return bDone;
 }
 
 bool echoon() {
-  if (!bEchooff) return true;
+  if (!bEchooff && !bHandled) return true;
   sigset_t setBefore;
-  sigprocmask(SIG_BLOCK, &setSecret, &setBefore);
-  puttermback();
-  bool bBack = !bQuiet;
-  int numError = errno;
+  holdsecret(&setBefore);
   bEchooff = 0;
-  bQuiet = 0;
-  restoreactions();
-  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
-  errno = numError;
+  bool bBack = puttermback();
+  if (bBack) restoreactions();
+  releasesecret(&setBefore);
   return bBack;
+}
+
+bool waitsecretinput() {
+  pollfd structReady = {numTtyfd, POLLIN, 0};
+  // A tenth of a second at a time: nothing tells a process that it lost
+  // the terminal, and the terminal must not keep echo off for the next job.
+  for (;;) {
+    int numReady = poll(&structReady, 1, 100);
+    if (numReady > 0) return true;
+    if (numReady < 0 && errno != EINTR) return false;
+    if (numReady == 0 && (!bEchooff || !inforeground())) return true;
+  }
+}
+
+bool readunshown(size_t numLen, bool bEndsline) {
+  if (!bEchooff) return false;
+  sigset_t setBefore;
+  holdsecret(&setBefore);
+  bool bUnshown = numLen > size_t(numShownlines);
+  numShownlines = bUnshown ? 0 : int(size_t(numShownlines) - numLen);
+  releasesecret(&setBefore);
+  return bUnshown && bEndsline;
 }

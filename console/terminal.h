@@ -3,9 +3,11 @@
 // is over (a wrong passcode's wait included). Every way out of that time puts
 // the terminal's own settings back: the answer, the end of input, a failed
 // write, a signal that ends the program, and a stop (Ctrl-Z), after which
-// echo goes off again when the program is back in the foreground.
+// echo goes off again when the program is back in the foreground. A terminal
+// that refused its settings back is tried again at every later chance.
 #pragma once
 
+#include <cstddef>
 #include <csignal>
 
 constexpr int numTtyfd = 0;  // the terminal is standard input, also after its end
@@ -17,8 +19,17 @@ extern volatile sig_atomic_t bEchooff;  // 1 while a secret is read: echo is wan
 // is in the foreground. False, with errno set and the terminal as it was,
 // when the terminal cannot tell or cannot turn echo off.
 bool echooff();
-// Puts the terminal's settings back and gives each signal its old action.
-// False, with errno set, when the terminal refused its settings back.
+// Ends the secret's business: puts the terminal's settings back and gives
+// each signal its old action. After that, while the terminal still has not
+// taken its settings back, tries again. False, with errno set by the call
+// that failed, when the terminal still refuses them.
 bool echoon();
-// Puts the terminal's settings back if echo is off; safe in a signal handler.
-void puttermback();
+// Waits until the terminal has input for a read while echo is off, or the
+// program has lost the terminal to another job: then the read lets job
+// control take its course before it takes anything typed for that job.
+// False, with errno set, when the wait fails.
+bool waitsecretinput();
+// Whether a line of numLen bytes just read from the terminal (ending in a
+// line break when bEndsline) was typed while echo was off, so that the
+// terminal did not show its line break.
+bool readunshown(size_t numLen, bool bEndsline);

@@ -5,6 +5,7 @@
 // program's own: scripts that drive the program match them byte for byte.
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,14 +60,19 @@ void loadpasscode() {
   int16_t numValue = 0;
   numPasscode = (stzSetting != nullptr && parsewhole(stzSetting, numValue) && numValue >= 1) ? numValue : 0;
   // No copy of it stays behind: the variable leaves the environment, and
-  // its bytes, name and value, are overwritten where they were kept
+  // the bytes of every entry by that name (not only the first, which getenv
+  // found), name and value, are overwritten where they were kept
   // (explicit_bzero, which the compiler may not drop as it may a memset), so
-  // that /proc/PID/environ no longer shows them.
-  if (stzSetting != nullptr) {
-    char* stzEntry = stzSetting - (sizeof "QUENMAR_PASSCODE=" - 1);
-    unsetenv("QUENMAR_PASSCODE");
-    explicit_bzero(stzEntry, std::strlen(stzEntry));
+  // that /proc/PID/environ no longer shows them. Each entry's place is given
+  // to a blank one, which unsetenv then removes with the rest.
+  static char stzBlank[] = "QUENMAR_PASSCODE=";
+  const size_t numNamelen = sizeof stzBlank - 1;
+  for (char** aryEntry = environ; *aryEntry != nullptr; ++aryEntry) {
+    if (std::strncmp(*aryEntry, stzBlank, numNamelen) != 0) continue;
+    explicit_bzero(*aryEntry, std::strlen(*aryEntry));
+    *aryEntry = stzBlank;
   }
+  unsetenv("QUENMAR_PASSCODE");
 }
 
 void editrate() {
@@ -75,6 +81,9 @@ void editrate() {
     writetext("\nNo valid manager passcode is set.");
     return;
   }
+  // When echo cannot be turned off, the passcode is not asked for, and no
+  // passcode tried costs no wait.
+  if (!startsecret()) return;
   writetext("\nPlease enter manger passcode: ");
   int16_t numCodeentered = 0;
   bool bRight = readsecret(numCodeentered) && numCodeentered == numPasscode;

@@ -56,6 +56,7 @@ const char stzVersion[] =
 // "quenmar:", whatever path started the program: "quenmar: WHAT 'ARG'
 // TAIL", then the pointer to --help, and status 2.
 [[noreturn]] void refuseargument(const char* stzWhat, const char* stzArgument, const char* stzTail) {
+  flushoutput();  // standard output before standard error, as everywhere (nothing is written yet)
   const char* aryParts[] = {"quenmar: ", stzWhat, " '", stzArgument, "'", stzTail,
                             "\nTry 'quenmar --help' for more information.\n"};
   for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
@@ -65,12 +66,21 @@ const char stzVersion[] =
 // The options, by the GNU rules: found wherever they stand, acted on when
 // read (--help and --version end the program at once), unambiguous
 // abbreviations taken, "--" ends them; the program takes no operands.
+// Whatever the environment says (POSIXLY_CORRECT stops getopt_long at the
+// first operand): getopt_long hands each operand over in its place ("-"
+// leads the option letters), and the first is refused once all options
+// have been read, as the permuting order would.
 void readarguments(int argc, char** argv) {
   // Values beyond any letter, so that a refused "-h" never reads as --help.
   enum { numHelp = 256, numVersion };
   const option aryOptions[] = {{"help", no_argument, nullptr, numHelp}, {"version", no_argument, nullptr, numVersion}, {}};
   opterr = 0;  // the messages are the program's own
-  for (int numOption; (numOption = getopt_long(argc, argv, "", aryOptions, nullptr)) != -1;) {
+  const char* stzOperand = nullptr;  // the first operand met
+  for (int numOption; (numOption = getopt_long(argc, argv, "-", aryOptions, nullptr)) != -1;) {
+    if (numOption == 1) {
+      if (stzOperand == nullptr) stzOperand = optarg;
+      continue;
+    }
     if (numOption == numHelp) {
       writetext(stzUsagehead);
       writetext(stzPayfile);
@@ -88,7 +98,8 @@ void readarguments(int argc, char** argv) {
     flushoutput();
     std::exit(0);
   }
-  if (optind < argc) refuseargument("extra operand", argv[optind], "");
+  if (stzOperand == nullptr && optind < argc) stzOperand = argv[optind];  // after "--"
+  if (stzOperand != nullptr) refuseargument("extra operand", stzOperand, "");
 }
 
 // A standard descriptor that the program was started without is taken at
@@ -140,6 +151,5 @@ int main(int argc, char** argv) {
   headermessage();
   mainmenu();
   trailermessage();
-  flushoutput();
-  return runstatus();
+  endrun(runstatus());
 }

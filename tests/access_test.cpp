@@ -280,33 +280,39 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
 }
 
 // The passcode setting is read once; then /proc/PID/environ no longer
-// shows it, and the rate change still knows it.
+// shows it, nor a second entry by the same name, and the rate change still
+// knows the first (the one the C library's getenv finds).
 TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
-  Command c = saveonce();
-  c.env = plainenv({"QUENMAR_PASSCODE=4711"});
-  int in[2], out[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  pid_t pid = startprocess(c, in[0], out[1], -1);
-  close(in[0]);
-  close(out[1]);
-  std::string shown;
-  char buffer[4096];
-  while (shown.find("exit: ") == std::string::npos) {
-    ssize_t n = read(out[0], buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    shown.append(buffer, size_t(n));
+  const std::vector<std::string> entries[] = {{"QUENMAR_PASSCODE=4711"},
+                                              {"QUENMAR_PASSCODE=4711", "QUENMAR_PASSCODE=2222"}};
+  for (const auto& settings : entries) {
+    Command c = saveonce();
+    c.env = plainenv(settings);
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    pid_t pid = startprocess(c, in[0], out[1], -1);
+    close(in[0]);
+    close(out[1]);
+    std::string shown;
+    char buffer[4096];
+    while (shown.find("exit: ") == std::string::npos) {
+      ssize_t n = read(out[0], buffer, sizeof buffer);
+      ASSERT_GT(n, 0);
+      shown.append(buffer, size_t(n));
+    }
+    std::string environ = readfile("/proc/" + std::to_string(pid) + "/environ");
+    EXPECT_EQ(environ.find("QUENMAR_PASSCODE"), std::string::npos) << settings.size();
+    EXPECT_EQ(environ.find("4711"), std::string::npos) << settings.size();
+    EXPECT_EQ(environ.find("2222"), std::string::npos) << settings.size();
+    const std::string answers = "1 0 6 4711 0.07 0.05 0.03 0.02 10 5\n";
+    ASSERT_EQ(write(in[1], answers.data(), answers.size()), ssize_t(answers.size()));
+    close(in[1]);
+    Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
+    close(out[0]);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(shown.find("New FICA rate: 0.07"), std::string::npos) << settings.size();
   }
-  std::string environ = readfile("/proc/" + std::to_string(pid) + "/environ");
-  EXPECT_EQ(environ.find("QUENMAR_PASSCODE"), std::string::npos);
-  EXPECT_EQ(environ.find("4711"), std::string::npos);
-  const std::string answers = "1 0 6 4711 0.07 0.05 0.03 0.02 10 5\n";
-  ASSERT_EQ(write(in[1], answers.data(), answers.size()), ssize_t(answers.size()));
-  close(in[1]);
-  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
-  close(out[0]);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(shown.find("New FICA rate: 0.07"), std::string::npos);
 }
 
 // Ctrl-\ with a core limit set writes no core file, which would hold the

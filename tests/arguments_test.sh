@@ -3,9 +3,11 @@
 # when read, unambiguous abbreviations, "--" ends them, no operands. --help
 # and --version answer on standard output with status 0; anything else is
 # refused on standard error with status 2 and nothing on standard output.
+# All of it whatever the environment: POSIXLY_CORRECT, which would stop
+# getopt_long at the first operand, changes nothing.
 set -uo pipefail
 program=$1 version=$2
-unset POSIXLY_CORRECT  # it would turn the permuting off
+unset POSIXLY_CORRECT
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # What the tools run here make for themselves goes there too, and with it.
@@ -20,7 +22,7 @@ check() {
   timeout 10 "$program" "$@" </dev/null >"$work/out" 2>"$work/err"
   local got=$?
   if [ "$got" != "$status" ] || [ "$(cat "$work/out")" != "$out" ] || [ "$(cat "$work/err")" != "$err" ]; then
-    echo "quenmar $*: status $got, expected $status"
+    echo "${POSIXLY_CORRECT:+POSIXLY_CORRECT=$POSIXLY_CORRECT }quenmar $*: status $got, expected $status"
     echo "--- standard output:"; cat "$work/out"
     echo "--- standard error:"; cat "$work/err"
     failed=1
@@ -52,6 +54,8 @@ License MIT: <https://opensource.org/license/mit>
 This is free software: you are free to change and redistribute it.
 There is NO WARRANTY, to the extent permitted by law."
 try="Try 'quenmar --help' for more information."
+for posixly in "" 1; do
+[ -n "$posixly" ] && export POSIXLY_CORRECT=$posixly
 check 0 "$usage" "" --help
 check 0 "$version" "" --version
 check 0 "$usage" "" extra --help
@@ -75,6 +79,10 @@ for operand in extra - ""; do
   check 2 "" "quenmar: extra operand '$operand'
 $try" "$operand"
 done
+check 2 "" "quenmar: extra operand 'extra'
+$try" extra -- more
+done
+unset POSIXLY_CORRECT
 # "--" alone ends the options and runs the program, here to its first question.
 expected=$(printf '\n\n\n\n%s' '**************************************************************')
 timeout 10 "$program" -- </dev/null >"$work/out" 2>"$work/err"

@@ -27,6 +27,11 @@
 //                             access: "CALL UID GID MODE ACL", MODE in
 //                             octal, ACL the access ACL's bytes in hex ("-"
 //                             for none).
+//   FAULT_HANDOVER=NAME:N     just before the Nth call of NAME, another job
+//                             takes the terminal: a child in a process group
+//                             of its own makes itself the foreground and
+//                             keeps it, touching nothing else, until the
+//                             program has ended.
 //
 // Every call the program makes that can fail or block for its input, its
 // output, the save or the terminal is wrapped here; the suite compares the
@@ -45,6 +50,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -72,7 +78,7 @@ struct fault {
   long n;      // the call it strikes, from 1; 0 for none
   int value;   // the errno, or the signal
 };
-static struct fault failing, raising;
+static struct fault failing, raising, handover;
 static const char* countpath;
 static const char* struckpath;
 
@@ -91,6 +97,7 @@ static void parsefault(const char* variable, struct fault* into) {
 __attribute__((constructor)) static void readfaults(void) {
   parsefault("FAULT_FAIL", &failing);
   parsefault("FAULT_RAISE", &raising);
+  parsefault("FAULT_HANDOVER", &handover);
   countpath = getenv("FAULT_COUNT");
   struckpath = getenv("FAULT_STRUCK");
 }
@@ -107,6 +114,37 @@ static struct {
   long calls;
 } tally[64];
 
+// Another job takes the terminal (standard input) from the program, as a
+// shell does when the job the program belongs to has ended: the program's
+// process group is in the background from now on. The child stays until
+// the program has ended, so that the terminal keeps its foreground job.
+static void handoverterminal(void) {
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child != 0) {
+    // Only once the child has the terminal does the call go on.
+    pid_t owner = 0;
+    while (child > 0 && (syscall(SYS_ioctl, 0, TIOCGPGRP, &owner) != 0 || owner != child)) {
+      struct timespec pause = {0, 1000000};
+      syscall(SYS_nanosleep, &pause, NULL);
+    }
+    return;
+  }
+  syscall(SYS_setpgid, 0, 0);
+  sigset_t hold;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTTOU);
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &hold, NULL, sizeof(long));
+  pid_t self = (pid_t)syscall(SYS_getpid);
+  syscall(SYS_ioctl, 0, TIOCSPGRP, &self);
+  for (int fd = 0; fd < 1024; ++fd) syscall(SYS_close, fd);
+  while (syscall(SYS_getppid) == parent) {
+    struct timespec pause = {0, 10000000};
+    syscall(SYS_nanosleep, &pause, NULL);
+  }
+  syscall(SYS_exit_group, 0);
+}
+
 // Counts a call of name; raises the signal of FAULT_RAISE when this is its
 // call. Returns the errno the call must fail with, or 0 to go on.
 static int fault(const char* name) {
@@ -122,6 +160,11 @@ static int fault(const char* name) {
       syscall(SYS_write, fd, "\n", 1);
       syscall(SYS_close, fd);
     }
+    errno = saved;
+  }
+  if (handover.n == calls && strcmp(handover.name, name) == 0) {
+    int saved = errno;
+    handoverterminal();
     errno = saved;
   }
   if (raising.n == calls && strcmp(raising.name, name) == 0) {
@@ -306,6 +349,16 @@ int prctl(int option, ...) {
   for (int n = 0; n < 4; ++n) arguments[n] = va_arg(rest, unsigned long);
   va_end(rest);
   return next(option, arguments[0], arguments[1], arguments[2], arguments[3]);
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  static int (*next)(int, unsigned long, ...);
+  FAULT("ioctl", -1)
+  va_list rest;
+  va_start(rest, request);
+  void* argument = va_arg(rest, void*);
+  va_end(rest);
+  return next(fd, request, argument);
 }
 
 int open(const char* path, int flags, ...) {

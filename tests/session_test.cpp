@@ -311,6 +311,43 @@ TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
   EXPECT_EQ(r.err, "quenmar: cannot read standard input: Is a directory\n");
 }
 
+// Everything written to standard output is delivered before each message
+// on standard error: with both on one pipe, as 2>&1 gives them to a log,
+// each message follows the text it belongs with.
+TEST_F(Sessions, StandardOutputComesBeforeEveryMessage) {
+  struct {
+    const char* fault;
+    const char* input;
+    std::string expected;
+    int status;
+  } cases[] = {
+      // The folder's flush fails after the rename: said before the save's answer.
+      {"FAULT_FAIL=fsync:2:5", "1 0 7 10 5\n",
+       kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Input/output error\n" + kSaved + kMenu +
+           kExit + kFarewell,
+       0},
+      // A read error: after the farewell.
+      {"FAULT_FAIL=read:2:5", "1 0\n",
+       kStart + kCount + kMenu + kFarewell + "quenmar: cannot read standard input: Input/output error\n", 1},
+  };
+  for (const auto& c : cases) {
+    int both[2];
+    ASSERT_EQ(pipe2(both, O_CLOEXEC), 0);
+    Command command = program(c.input);
+    command.env = plainenv(faults({c.fault}));
+    command.stdoutfd = both[1];
+    command.stderrfd = both[1];
+    Outcome r = runprocess(command);
+    close(both[1]);
+    std::string log;
+    char buffer[4096];
+    for (ssize_t n; (n = read(both[0], buffer, sizeof buffer)) > 0;) log.append(buffer, size_t(n));
+    close(both[0]);
+    EXPECT_EQ(r.status, c.status) << c.fault;
+    EXPECT_EQ(log, c.expected) << c.fault;
+  }
+}
+
 TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   int in[2], out[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -373,7 +410,9 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
 // (the preloaded fault sends it then) still finishes: the file in place is
 // whole and no temporary file is left; then the signal ends the program.
 TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU, SIGRTMIN}) {
+  // (SEGV, BUS, FPE, ILL and TRAP as another process would send them.)
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU, SIGRTMIN, SIGSEGV, SIGBUS, SIGFPE,
+                     SIGILL, SIGTRAP}) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     oldpayfile("old");

@@ -118,10 +118,13 @@ enum State {
   nomodes,       // a file system that refuses every change of mode or owner, over an old pay1.txt 0600
   nofowner,      // root without CAP_FOWNER saves over an old pay1.txt of another user and group, 0640
   groupwriter,   // a user saves another user's group-writable pay1.txt, 0660, as a member of its group
+  handedover,    // on a terminal only: another job takes the terminal as soon as echo is off at the
+                 // first passcode prompt, and keeps it; the program, an orphaned process group in the
+                 // background, ends at its read (EIO) with the terminal as it found it
 };
 const char* const kStatenames[] = {"plain",       "foreignowner", "failingsave",  "appendonly",  "nonblocking",
                                    "allignored",  "setgidfolder", "aclfile",      "closedstdin", "closedstdout",
-                                   "closedstderr", "nomodes",     "nofowner",     "groupwriter"};
+                                   "closedstderr", "nomodes",     "nofowner",     "groupwriter", "handedover"};
 
 // The test users whose access to pay1.txt is judged, with their groups;
 // the group writer saves as the second.
@@ -176,7 +179,8 @@ std::string aclof(const std::string& path) {
 std::vector<int> catchablesignals() {
   std::vector<int> all = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
                           SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS,  SIGTSTP,
-                          SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGCHLD, SIGURG};
+                          SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGCHLD, SIGURG,
+                          SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP};  // the last five as sent from outside
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) all.push_back(number);
   return all;
 }
@@ -217,6 +221,7 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"fsetxattr", {EPERM, ENOSPC, EDQUOT, EIO, ENOTSUP}},
     {"fremovexattr", {EPERM, EIO}},
     {"tcflush", {EIO}},
+    {"ioctl", {EIO}},
     {"setrlimit", {EPERM}},
     {"prctl", {EINVAL}},
 };
@@ -337,6 +342,8 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   if (state == nomodes) settings.push_back("FAULT_NOMODES=1");
   // The wrong passcode's wait is skipped, except in runs aimed at the wait.
   if (fault.name != "clock_nanosleep") settings.push_back("FAULT_NOWAIT=1");
+  // The count of the terminal's typed-ahead lines is taken only once echo is off.
+  if (state == handedover) settings.push_back("FAULT_HANDOVER=ioctl:1");
   if (fault.error != 0)
     settings.push_back("FAULT_FAIL=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
   if (fault.signal != 0)
@@ -432,7 +439,9 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
             inputdone = true;
           }
         }
-      } else if (result.screen.size() > typedat && result.screen.ends_with(": ") && waitsforinput(pid, false)) {
+      } else if (result.screen.size() > typedat && result.screen.ends_with(": ") &&
+                 !(state == handedover && result.screen.ends_with(kPasscodeask)) && waitsforinput(pid, false)) {
+        // (Nothing is typed for a program that has lost the terminal.)
         std::string keys = next < kLines.size() ? kLines[next] + "\r" : "\x04";
         ++next;
         typedat = result.screen.size();
@@ -582,7 +591,8 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   bool invisible = !r.struck || fault.error == EINTR || fault.error == EAGAIN ||
                    (fault.signal != 0 && !early && (leavesrunning(fault.signal) || state == allignored));
   if (invisible) {
-    if (r.ended.status != base.ended.status) problems.push_back("ended with status " + std::to_string(r.ended.status));
+    if (r.ended.status != base.ended.status || r.ended.signal != base.ended.signal)
+      problems.push_back("ended with status " + std::to_string(r.ended.status));
     if (screen != plainscreen(base.screen)) problems.push_back("the screen differs from the run without a fault");
     if (r.payfile != base.payfile) problems.push_back("pay1.txt differs from the run without a fault");
     if (anonymous(r.ended.err) != anonymous(base.ended.err))
@@ -671,21 +681,35 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   rlimit nocore = {0, 0};
   setrlimit(RLIMIT_CORE, &nocore);
 
+  if (state == handedover && transport == overpipes) GTEST_SKIP() << "no terminal to hand over";
+
   const Result base = runsweep(transport, state, {}, true);
   ASSERT_FALSE(base.ended.timedout) << base.screen;
   // How the run without a fault goes in each state.
   const bool savesfail = state == failingsave || state == appendonly;
   const bool cannotgoon = state == closedstdin || state == closedstdout;
-  ASSERT_EQ(base.ended.status, savesfail || cannotgoon ? 1 : 0) << base.ended.err;
   const std::string basescreen = plainscreen(base.screen);
-  if (savesfail) {
+  if (state == handedover) {
+    // The first save, then the first passcode prompt, where the terminal is
+    // lost: the read ends the input, the farewell follows, and the terminal
+    // has the settings it had before.
+    EXPECT_EQ(base.ended.status, 1);
+    EXPECT_EQ(base.ended.err, "quenmar: cannot read standard input: Input/output error\n");
+    EXPECT_EQ(occurrences(basescreen, kSaved), 1u) << basescreen;
+    EXPECT_TRUE(basescreen.ends_with(kPasscodeprompt + kFarewell)) << basescreen;
+    EXPECT_EQ(base.payfile, kFirstsave);
+    EXPECT_TRUE(base.ttysame);
+  } else if (savesfail) {
+    ASSERT_EQ(base.ended.status, 1) << base.ended.err;
     EXPECT_EQ(occurrences(basescreen, kNotsaved), 2u) << basescreen;
   } else if (cannotgoon) {
+    ASSERT_EQ(base.ended.status, 1) << base.ended.err;
     EXPECT_EQ(base.ended.err, std::string("quenmar: cannot ") +
                                   (state == closedstdin ? "read standard input" : "write standard output") +
                                   ": Bad file descriptor\n");
     EXPECT_EQ(base.payfile, "<missing>");
   } else {
+    ASSERT_EQ(base.ended.status, 0) << base.ended.err;
     EXPECT_EQ(occurrences(basescreen, kSaved), 2u) << basescreen;
     EXPECT_EQ(base.payfile, kSecondsave);
     const std::string notes = state == nomodes       ? "quenmar: pay1.txt: mode not kept: Operation not permitted\n"
@@ -798,7 +822,7 @@ INSTANTIATE_TEST_SUITE_P(, Sweep,
                                           testing::Values(plain, foreignowner, failingsave, appendonly, nonblocking,
                                                           allignored, setgidfolder, aclfile, closedstdin,
                                                           closedstdout, closedstderr, nomodes, nofowner,
-                                                          groupwriter)),
+                                                          groupwriter, handedover)),
                          [](const testing::TestParamInfo<Sweep::ParamType>& param) {
                            return std::string(std::get<0>(param.param) == overpipes ? "Pipes" : "Terminal") + "_" +
                                   kStatenames[std::get<1>(param.param)];
@@ -828,7 +852,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   const std::set<std::string> cannotfail = {
       "_exit", "exit", "abort", "fcntl", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
       "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
-      "memcpy", "memmove", "memset", "strlen", "strcmp", "strerror", "strtod", "snprintf", "sigemptyset",
+      "memcpy", "memmove", "memset", "strlen", "strcmp", "strncmp", "environ", "__environ", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",
       "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable", "__stack_chk_fail", "__snprintf_chk",

@@ -8,12 +8,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ namespace {
 struct Launch {
   std::vector<std::string> env;  // settings added to its environment
   int outfd = -1;                // standard output, when it is not the terminal
+  int errfd = -1;                // standard error, when it is not the terminal
   bool ignorehup = false;        // started with SIGHUP ignored, as under nohup
   bool ignorepipe = false;       // started with SIGPIPE ignored
   bool ignorecont = false;       // started with SIGCONT ignored
@@ -35,6 +38,9 @@ struct Launch {
   // "[stopped]" and waits for a line; then it continues the program in the
   // foreground. The shell ends with the program's status.
   bool jobshell = false;
+  // The job-control shell's way to lose the terminal on SIGUSR1 (-t or -w,
+  // see tests/jobshell.c); implies jobshell.
+  const char* jobmode = nullptr;
 };
 
 // A program running on the slave side of a pseudo-terminal, as the leader
@@ -48,7 +54,8 @@ class Terminal {
     fcntl(master, F_SETFD, FD_CLOEXEC);
     Command command;
     command.argv = {QUENMAR_BINARY};
-    if (how.jobshell) command.argv.insert(command.argv.begin(), QUENMAR_JOBSHELL);
+    if (how.jobmode != nullptr) command.argv.insert(command.argv.begin(), how.jobmode);
+    if (how.jobshell || how.jobmode != nullptr) command.argv.insert(command.argv.begin(), QUENMAR_JOBSHELL);
     std::vector<std::string> settings = how.env;
     settings.push_back(std::string("QUENMAR_PASSCODE=") + passcode);
     command.env = plainenv(settings);
@@ -57,9 +64,10 @@ class Terminal {
     if (how.ignorehup) command.ignored.push_back(SIGHUP);
     if (how.ignorepipe) command.ignored.push_back(SIGPIPE);
     if (how.ignorecont) command.ignored.push_back(SIGCONT);
-    pid = startprocess(command, -1, how.outfd, -1);
+    pid = startprocess(command, -1, how.outfd, how.errfd);
     close(slave);
     if (how.outfd >= 0) close(how.outfd);
+    if (how.errfd >= 0 && how.errfd != how.outfd) close(how.errfd);
   }
   ~Terminal() {
     if (pid > 0) {
@@ -75,6 +83,15 @@ class Terminal {
   bool prompt(const std::string& text, double seconds = 5) {
     double deadline = secondsnow() + seconds;
     while (!endswith(text) || screen.size() - text.size() < typed) {
+      if (!readsome(deadline)) return false;
+    }
+    return true;
+  }
+
+  // Reads the screen until it holds text anywhere; false if it does not come.
+  bool waitfor(const std::string& text, double seconds = 5) {
+    double deadline = secondsnow() + seconds;
+    while (screen.find(text) == std::string::npos) {
       if (!readsome(deadline)) return false;
     }
     return true;
@@ -532,6 +549,272 @@ TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
       << t.screen;
   t.type("10 5");
   EXPECT_EQ(t.finish(), 1);
+}
+
+// Whether the process waits in the system call numbered number now. Root
+// may look even into a program that made itself undumpable; anyone else
+// learns only that it sleeps.
+bool insyscall(pid_t pid, long number) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long now = -1;
+  if (call >> now) return now == number;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Waits until the process is in that system call; false if it does not come.
+bool waitsyscall(pid_t pid, long number, double seconds = 5) {
+  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
+    if (insyscall(pid, number)) return true;
+  return false;
+}
+
+// The first child of a process (the program under the job-control shell).
+pid_t childof(pid_t pid) {
+  for (double deadline = secondsnow() + 5; secondsnow() < deadline; usleep(1000)) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0;
+    if (children >> child) return child;
+  }
+  return -1;
+}
+
+// Whether the process has ended (and may still wait to be reaped).
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The signals that a fault in the program would raise, sent by another
+// process at the passcode prompt and in the wait after a wrong one: each
+// ends the program by itself, and the terminal's own settings, read after
+// the program has ended with nothing between to repair them, have echo on.
+TEST_F(OnTerminal, FaultSignalsSentFromOutsideLeaveEchoOn) {
+  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {
+    for (bool inwait : {false, true}) {
+      Terminal t(folder, "4711");
+      ASSERT_TRUE(t.topasscode()) << t.screen;
+      if (inwait) {
+        t.type("1234");
+        ASSERT_TRUE(waitsyscall(t.id(), SYS_clock_nanosleep)) << "the wrong passcode's wait";
+      }
+      ASSERT_FALSE(t.echoing());
+      t.sendsignal(number);
+      EXPECT_EQ(t.finish(), 128 + number) << number << (inwait ? " in the wait" : " at the prompt");
+      EXPECT_TRUE(t.echoing()) << number << (inwait ? " in the wait" : " at the prompt");
+    }
+  }
+}
+
+// The shell takes the terminal back while the program waits at the
+// passcode, and the program's group is not orphaned: the program notices,
+// puts its saved settings back (the terminal still holds the ones it set)
+// and stops at its read in the background; continued in the foreground, it
+// turns echo off again and reads the passcode. The shell records the echo
+// at the moment of the stop, before it changes anything.
+TEST_F(OnTerminal, TheTerminalTakenBackAtThePasscodeIsPutBack) {
+  Launch how;
+  how.jobmode = "-t";
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.topasscode()) << t.screen;
+  ASSERT_FALSE(t.echoing());
+  kill(t.id(), SIGUSR1);
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+  EXPECT_NE(t.screen.find("[taken]\r\n[echo on]\r\n[stopped]\r\n"), std::string::npos) << t.screen;
+  t.type("fg");
+  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  t.type("0.07 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+  EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
+}
+
+// The job the program belongs to ends under it (its group is orphaned) and
+// the shell takes the terminal back: the program puts the terminal back by
+// itself, the shell's next line goes to the shell and is shown, and the
+// program, which can never have the terminal again, ends at its read.
+TEST_F(OnTerminal, TheTerminalLostToAnOrphanedGroupIsPutBack) {
+  Launch how;
+  how.jobmode = "-w";
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  size_t at = t.screen.find("[job ");
+  ASSERT_NE(at, std::string::npos) << t.screen;
+  pid_t program = std::stoi(t.screen.substr(at + 5));
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+  ASSERT_FALSE(t.echoing());
+  kill(t.id(), SIGUSR1);
+  ASSERT_TRUE(t.prompt("[done]\r\n")) << t.screen;
+  EXPECT_TRUE(t.waitecho(true)) << "put back by the program, not by the shell";
+  t.type("hello");
+  ASSERT_TRUE(t.prompt("[shell read hello]\r\n")) << t.screen;
+  EXPECT_NE(t.screen.find("hello\r\n"), std::string::npos) << "the shell's line was shown";
+  EXPECT_EQ(t.finish(), 0);
+  for (double deadline = secondsnow() + 5; !ended(program) && secondsnow() < deadline;) usleep(1000);
+  EXPECT_TRUE(ended(program));
+  if (!ended(program)) kill(program, SIGKILL);
+  EXPECT_NE(t.screen.find("quenmar: cannot read standard input: Input/output error\r\n"), std::string::npos) << t.screen;
+}
+
+// A stop in the wait after a wrong passcode, then bg: the wait ends in the
+// background, and no message about the terminal is written (none failed).
+TEST_F(OnTerminal, AStopInTheWaitThenBackgroundSaysNothing) {
+  Launch how;
+  how.jobshell = true;
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.topasscode()) << t.screen;
+  pid_t program = childof(t.id());
+  t.type("1234");
+  ASSERT_TRUE(waitsyscall(program, SYS_clock_nanosleep));
+  t.press("\x1a");
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with("[echo on]\r\n[stopped]\r\n")) << t.screen;
+  t.type("bg");
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << "stopped again at the menu's read in the background";
+  EXPECT_TRUE(t.screen.ends_with(kSelectionprompt + "[echo on]\r\n[stopped]\r\n")) << t.screen;
+  t.type("fg");
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
+  EXPECT_EQ(t.screen.find("1234"), std::string::npos);
+}
+
+// Answers typed ahead of the wait are kept through an interrupted or a
+// failed look for them: an interruption changes nothing, any other failure
+// ends the input as a read error does. All of it is typed at the first
+// question, so that the passcode's wait for input is the first poll and the
+// look for what was typed ahead the second.
+TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
+  struct {
+    int error;
+    int status;
+    const char* stderrtext;
+  } cases[] = {
+      {EINTR, 0, ""},
+      {ENOMEM, 1, "quenmar: cannot read standard input: Cannot allocate memory\n"},
+  };
+  for (const auto& c : cases) {
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    Launch how;
+    how.errfd = err[1];
+    how.env = faults({"FAULT_NOWAIT=1", "FAULT_FAIL=poll:2:" + std::to_string(c.error)});
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+    t.type("1 0 6\r1234\r3");
+    ASSERT_TRUE(t.waitfor(c.status == 0 ? "\r\nID  \tLast   \tFirst" : onterminal(kFarewell))) << t.screen;
+    bool listed = t.screen.find("\r\nID  \tLast   \tFirst") != std::string::npos;
+    EXPECT_EQ(listed, c.status == 0) << "selection 3 typed ahead was kept and listed";
+    if (c.status == 0) t.type("10 5");
+    EXPECT_EQ(t.finish(), c.status) << c.error;
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_EQ(errors, c.stderrtext);
+  }
+}
+
+// The line break that stands in for the echo is written only for a line
+// that the terminal did not show: one typed after echo went off. Lines
+// typed ahead, before the passcode was asked, were shown whole.
+TEST_F(OnTerminal, TheStandInLineBreakOnlyForLinesNotShown) {
+  struct {
+    const char* ahead;     // typed at the first question
+    const char* atprompt;  // typed at the passcode prompt
+    std::string after;     // the screen after the passcode prompt begins with
+  } cases[] = {
+      {"1 0 6\r1234\r3\r", nullptr, onterminal(kMenu)},
+      {"1 0 6\r4711\r", nullptr, "Current FICA rate: 0.08.  Please enter new FICA rate: "},
+      {"1 0 6\r", "1234\r3\r", "\r\n\r\n" + onterminal(kMenu)},
+      {"1 0 6\r", "4711\r", "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "},
+  };
+  for (const auto& c : cases) {
+    Launch how;
+    how.env = faults({"FAULT_NOWAIT=1"});
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+    t.press(c.ahead);
+    if (c.atprompt != nullptr) {
+      ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+      t.press(c.atprompt);
+    }
+    EXPECT_TRUE(t.waitfor(kPasscodeask + c.after)) << testing::PrintToString(t.screen);
+    t.type(c.after.ends_with(kSelectionprompt) ? "10 5" : "0.08 0.05 0.03 0.02 10 5");
+    EXPECT_EQ(t.finish(), 0);
+  }
+}
+
+// Echo refused by the terminal: the passcode is not asked for, and there is
+// no wait (no passcode was tried); standard output up to the question comes
+// before the message (both on one pipe), and the passcode typed after the
+// message is shown and taken as a menu selection, as any answer would be.
+TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  std::string count = folder + ".count";
+  Launch how;
+  how.outfd = out[1];
+  how.errfd = out[1];
+  how.env = faults({"FAULT_FAIL=tcsetattr:1:5", "FAULT_COUNT=" + count});
+  Terminal t(folder, "4711", how);
+  std::string shown;
+  ASSERT_TRUE(readuntil(out[0], "exit: ", shown)) << shown;
+  t.type("1 0 6");
+  const std::string refused = kStart + kCount + kMenu + "\nChanging the tax rates requires manager approval." +
+                              "quenmar: cannot turn off echo: Input/output error\n" + kMenu;
+  ASSERT_TRUE(readuntil(out[0], refused, shown)) << shown;
+  EXPECT_EQ(shown, refused);
+  t.type("4711");
+  ASSERT_TRUE(readuntil(out[0], kInvalid + kMenu, shown)) << shown;
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+  ASSERT_TRUE(readuntil(out[0], kFarewell, shown)) << shown;
+  close(out[0]);
+  EXPECT_EQ(shown, refused + kInvalid + kMenu + kExit + kFarewell);
+  EXPECT_NE(t.screen.find("4711\r\n"), std::string::npos) << "typed with echo on";
+  std::string calls = readfile(count);
+  std::filesystem::remove(count);
+  EXPECT_EQ(calls.find("clock_nanosleep"), std::string::npos) << "no wait";
+}
+
+// A terminal that refuses its settings back once is asked again at the next
+// read; one that still refuses them at the end makes the run fail, saying so.
+TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
+  for (bool endofinput : {false, true}) {
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    Launch how;
+    how.errfd = err[1];
+    how.env = faults({"FAULT_FAIL=tcsetattr:2:5"});  // the first restore, after echo went off
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.topasscode()) << t.screen;
+    if (endofinput) {
+      t.press("\x04");
+      EXPECT_EQ(t.finish(), 1);
+    } else {
+      t.type("4711");
+      ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+      EXPECT_TRUE(t.echoing()) << "put back by the next read";
+      t.type("0.08 0.05 0.03 0.02 10 5");
+      EXPECT_EQ(t.finish(), 0);
+      EXPECT_TRUE(t.echoing());
+    }
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_EQ(errors, "quenmar: cannot put the terminal back: Input/output error\n") << endofinput;
+  }
 }
 
 }  // namespace
