@@ -400,7 +400,11 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
   const std::string approval = kApproval + kPasscodeprompt;
   double start = secondsnow();
   EXPECT_EQ(run("1 0 6 1234 10 5\n", env).output, kStart + kCount + kMenu + approval + kMenu + kExit + kFarewell);
-  EXPECT_GE(secondsnow() - start, 2.0);
+  // Two seconds, not less and not much more: the rest of the run takes
+  // milliseconds, and a loaded machine is given a second and a half.
+  const double waited = secondsnow() - start;
+  EXPECT_GE(waited, 2.0);
+  EXPECT_LT(waited, 3.5);
   start = secondsnow();
   run("1 0 6 4711 0.08 0.05 0.03 0.02 10 5\n", env);
   EXPECT_LT(secondsnow() - start, 1.0);

@@ -124,6 +124,11 @@ class Terminal {
     return ended.timedout ? -1 : ended.status;
   }
 
+  // Under the job shell, just after a stop: whether echo was on at the
+  // moment the shell saw the stop, before it turned echo on itself (its
+  // "[echo on]" record), so that the program is judged by what it did.
+  bool stoppedechoing() const { return screen.ends_with("[echo on]\r\n[stopped]\r\n"); }
+
   // Whether the terminal echoes typed characters now.
   bool echoing() const {
     termios settings;
@@ -373,11 +378,11 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
     ASSERT_FALSE(t.echoing());
     t.press("\x1a");  // Ctrl-Z
     ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
-    EXPECT_TRUE(t.echoing()) << "the terminal is put back while the program is stopped";
+    EXPECT_TRUE(t.stoppedechoing()) << "the terminal is put back while the program is stopped";
     if (background) {
       t.type("bg");
       ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
-      EXPECT_TRUE(t.echoing()) << "the background job leaves the terminal alone";
+      EXPECT_TRUE(t.stoppedechoing()) << "the background job leaves the terminal alone";
     }
     t.type("fg");
     ASSERT_TRUE(t.waitecho(false)) << "echo goes off again when the program continues";
@@ -402,7 +407,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
   for (int stop = 1; stop <= 2; ++stop) {
     t.press("\x1a");
     ASSERT_TRUE(t.prompt("[stopped]\r\n")) << stop << t.screen;
-    EXPECT_TRUE(t.echoing()) << stop;
+    EXPECT_TRUE(t.stoppedechoing()) << stop;
     t.type("fg");
     ASSERT_TRUE(t.waitecho(false)) << stop;
   }
@@ -411,7 +416,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
   ASSERT_FALSE(t.echoing());
   t.press("\x1a");
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
-  EXPECT_TRUE(t.echoing()) << "put back while stopped in the wait";
+  EXPECT_TRUE(t.stoppedechoing()) << "put back while stopped in the wait";
   t.type("fg");
   ASSERT_TRUE(t.waitecho(false)) << "off again for the rest of the wait";
   ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
