@@ -60,7 +60,10 @@ const User* saveruser(Saver saver) {
 // The command prefix that runs as the user.
 std::vector<std::string> asuser(const User& user) {
   std::string groups;
-  for (gid_t g : user.groups) groups += (groups.empty() ? "" : ",") + std::to_string(g);
+  for (gid_t g : user.groups) {
+    if (!groups.empty()) groups += ',';
+    groups += std::to_string(g);
+  }
   return {"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.groups[0]),
           "--groups=" + groups};
 }

@@ -190,6 +190,27 @@ std::vector<int> fieldcolumns(const std::string& line) {
   return starts;
 }
 
+// Whether the process waits in the system call numbered number now. Root
+// may look even into a program that made itself undumpable; anyone else
+// learns only that it sleeps.
+bool insyscall(pid_t pid, long number) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long now = -1;
+  if (call >> now) return now == number;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// Waits until the process is in that system call; false if it does not come.
+bool waitsyscall(pid_t pid, long number, double seconds = 5) {
+  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
+    if (insyscall(pid, number)) return true;
+  return false;
+}
+
 class OnTerminal : public testing::Test {
  protected:
   void SetUp() override { folder = makefolder(); }
@@ -500,8 +521,12 @@ TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
 TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   Terminal t(folder, "4711");
   ASSERT_TRUE(t.topasscode()) << t.screen;
+  // Both lines at once, once the program waits for the passcode with echo
+  // off; then the menu, however long a loaded machine takes for the wait.
+  ASSERT_TRUE(t.waitecho(false));
+  ASSERT_TRUE(waitsyscall(t.id(), SYS_poll, 30)) << "the program waits for the passcode";
   t.press("1234\r3\r");
-  ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
+  ASSERT_TRUE(t.prompt(kSelectionprompt, 30)) << t.screen;
   EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
@@ -554,27 +579,6 @@ TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
       << t.screen;
   t.type("10 5");
   EXPECT_EQ(t.finish(), 1);
-}
-
-// Whether the process waits in the system call numbered number now. Root
-// may look even into a program that made itself undumpable; anyone else
-// learns only that it sleeps.
-bool insyscall(pid_t pid, long number) {
-  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-  long now = -1;
-  if (call >> now) return now == number;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-}
-
-// Waits until the process is in that system call; false if it does not come.
-bool waitsyscall(pid_t pid, long number, double seconds = 5) {
-  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
-    if (insyscall(pid, number)) return true;
-  return false;
 }
 
 // The first child of a process (the program under the job-control shell).
