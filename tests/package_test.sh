@@ -5,11 +5,19 @@
 #     control fields as they should be, its version the changelog's, the
 #     binary hardened as a distribution's, and the program run from the
 #     unpacked package;
-#   package_test.sh BUILD SOURCE lintian: lintian, pedantic and with the
-#     experimental tags, finds nothing, not even an information tag.
+#   package_test.sh BUILD SOURCE lintian COMPILER: lintian, pedantic and with
+#     the experimental tags, finds nothing, not even an information tag, in
+#     a package built with GCC, as a distribution builds it (lintian's
+#     hardening check reads the calls that GCC's fortified build leaves; a
+#     clang build leaves some unchecked calls beside its checked ones, which
+#     it reports as information).
 # Exits 77 (skipped) when the tools it needs are missing.
 set -euo pipefail
-build=$1 source=$2 mode=$3
+build=$1 source=$2 mode=$3 compiler=${4:-GNU}
+if [ "$mode" = lintian ] && [ "$compiler" != GNU ]; then
+  echo "skipped: lintian judges the package as a distribution builds it, with GCC (this build: $compiler)"
+  exit 77
+fi
 needed=(dpkg-deb dpkg-shlibdeps readelf objdump ar)
 [ "$mode" = lintian ] && needed+=(lintian)
 for tool in "${needed[@]}"; do
