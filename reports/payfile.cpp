@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "reports.h"
@@ -15,14 +16,16 @@
 namespace {
 
 // One column of the pay file: its header, the dashes below it and its
-// field. The ID and the two names come first and have no number field: the
-// record row writes them (writerowstart). Each header and each dash run is
-// followed by a tab, each number is written after one.
+// field. The ID and the two names come first (numLeadcolumns of them) and
+// have no number field: the record row writes them (writerowstart). Each
+// header and each dash run is followed by a tab, each number is written
+// after one.
 struct Filecolumn {
   const char* stzHeader;
   const char* stzDashes;
   const double* aryField;  // null for the ID and the names
 };
+constexpr size_t numLeadcolumns = 3;
 
 constexpr Filecolumn aryFilecolumns[] = {
     {"Emp ID", "------", nullptr},  {"Last ", "-----", nullptr},          {"First ", "------", nullptr},
@@ -48,10 +51,8 @@ constexpr size_t headrowsize(bool bDashes) {
 // overtime, and then that week's hours and the overtime hours are positive,
 // so without a sign.
 constexpr size_t rowmax() {
-  size_t numSize = 2 + 5 + 2 * (1 + numNamesize);
-  for (const Filecolumn& structColumn : aryFilecolumns)
-    if (structColumn.aryField != nullptr) numSize += 1 + numRealmax;
-  return numSize - 2;  // the two numbers without a sign
+  size_t numNumbers = std::size(aryFilecolumns) - numLeadcolumns;
+  return 2 + 5 + 2 * (1 + numNamesize) + numNumbers * (1 + numRealmax) - 2;  // two numbers without a sign
 }
 
 // The file's content, which a full table of the longest rows fills exactly:
@@ -80,10 +81,9 @@ void composefile() {
   for (numCtr = 0; numCtr <= numArryval; numCtr++) {
     sinktext(fileappend, "\r\n");
     if (!writerowstart(fileappend, numCtr)) continue;
-    for (const Filecolumn& structColumn : aryFilecolumns) {
-      if (structColumn.aryField == nullptr) continue;
+    for (size_t numColumn = numLeadcolumns; numColumn < std::size(aryFilecolumns); ++numColumn) {
       sinktext(fileappend, "\t");
-      sinkreal(fileappend, structColumn.aryField[numCtr]);
+      sinkreal(fileappend, aryFilecolumns[numColumn].aryField[numCtr]);
     }
   }
 }

@@ -5,17 +5,17 @@
 #     control fields as they should be, its version the changelog's, the
 #     binary hardened as a distribution's, and the program run from the
 #     unpacked package;
-#   package_test.sh BUILD SOURCE lintian COMPILER: lintian, pedantic and with
+#   package_test.sh BUILD SOURCE lintian HOW: lintian, pedantic and with
 #     the experimental tags, finds nothing, not even an information tag, in
-#     a package built with GCC, as a distribution builds it (lintian's
-#     hardening check reads the calls that GCC's fortified build leaves; a
-#     clang build leaves some unchecked calls beside its checked ones, which
-#     it reports as information).
-# Exits 77 (skipped) when the tools it needs are missing.
+#     a package built as a distribution builds it: HOW is "GCC" and an
+#     optimised build type. (Its hardening check reads the calls that GCC's
+#     fortified build leaves; a debug, sanitizer or clang build leaves
+#     unchecked ones, which it reports as information.)
+# Exits 77 (skipped) when the tools it needs are missing, or for another build.
 set -euo pipefail
-build=$1 source=$2 mode=$3 compiler=${4:-GNU}
-if [ "$mode" = lintian ] && [ "$compiler" != GNU ]; then
-  echo "skipped: lintian judges the package as a distribution builds it, with GCC (this build: $compiler)"
+build=$1 source=$2 mode=$3 how=${4:-GCC RelWithDebInfo}
+if [ "$mode" = lintian ] && [[ ! $how =~ ^GCC\ (Release|RelWithDebInfo|MinSizeRel)$ ]]; then
+  echo "skipped: lintian judges the package as a distribution builds it, with GCC, optimised (this build: $how)"
   exit 77
 fi
 needed=(dpkg-deb dpkg-shlibdeps readelf objdump ar)

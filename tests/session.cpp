@@ -46,11 +46,9 @@ std::vector<std::string> faults(const std::vector<std::string>& settings) {
   // LD_PRELOAD splits its list at spaces, so it names the library alone and
   // the loader finds it in its folder through LD_LIBRARY_PATH, which does
   // not: a build folder whose name holds spaces needs no copy elsewhere.
-  // A sanitizer's runtime would otherwise insist on being loaded first.
   const std::filesystem::path library = QUENMAR_FAULT;
   std::vector<std::string> env = {"LD_PRELOAD=" + library.filename().string(),
-                                  "LD_LIBRARY_PATH=" + library.parent_path().string(),
-                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
+                                  "LD_LIBRARY_PATH=" + library.parent_path().string()};
   env.insert(env.end(), settings.begin(), settings.end());
   return env;
 }

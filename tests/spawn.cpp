@@ -36,7 +36,12 @@ void need(int result, const char* what) {
 }  // namespace
 
 std::vector<std::string> plainenv(const std::vector<std::string>& settings) {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  // In a sanitizer's build: its runtime need not be loaded before the
+  // tests' fault library, and a fault signal sent from outside reaches the
+  // program as it does any build, not the sanitizer's report.
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                  "ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0:handle_sigbus=0:"
+                                  "handle_sigfpe=0:handle_sigill=0"};
   env.insert(env.end(), settings.begin(), settings.end());
   return env;
 }

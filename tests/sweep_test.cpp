@@ -850,7 +850,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
-      "_exit", "exit", "abort", "fcntl", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
+      "_exit", "exit", "abort", "fcntl", "memcmp", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
       "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strncmp", "environ", "__environ", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
