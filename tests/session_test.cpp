@@ -240,29 +240,48 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
     const char* what;
     std::string input;
     std::string fault;   // FAULT_FAIL for the run, or none
-    bool payfolder;      // pay1.txt is a folder
+    std::string old;     // pay1.txt before: "" none, "folder", or a file of this mode (octal)
     bool outputfull;     // standard output is /dev/full
     int status;
     std::string both;    // standard output and standard error as one stream
   } cases[] = {
-      {"a normal end", "1 0 10 5\n", "", false, false, 0, kStart + kCount + kMenu + kExit + kFarewell},
-      {"the end of input before the exit confirmation", "1 0 10\n", "", false, false, 0,
+      {"a normal end", "1 0 10 5\n", "", "", false, 0, kStart + kCount + kMenu + kExit + kFarewell},
+      {"the end of input before the exit confirmation", "1 0 10\n", "", "", false, 0,
        kStart + kCount + kMenu + kExit + kFarewell},
-      {"a failed save", "1 0 7 10 5\n", "", true, false, 1,
+      {"a failed save", "1 0 7 10 5\n", "", "folder", false, 1,
        kStart + kCount + kMenu + failed + kMenu + kExit + kFarewell},
-      {"a failed and then a successful save", "1 0 7 7 10 5\n", "rename:1:5", false, false, 1,
+      {"a failed and then a successful save", "1 0 7 7 10 5\n", "rename:1:5", "", false, 1,
        kStart + kCount + kMenu + refused + kMenu + kSaved + kMenu + kExit + kFarewell},
-      {"a refused answer", "1 0 x\n10 5\n", "", false, false, 0,
+      {"a refused answer", "1 0 x\n10 5\n", "", "", false, 0,
        kStart + kCount + kMenu + kInvalid + kMenu + kExit + kFarewell},
-      {"a wrong passcode", "1 0 6 1357 10 5\n", "", false, false, 0,
+      {"a wrong passcode", "1 0 6 1357 10 5\n", "", "", false, 0,
        kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell},
-      {"a failed output", "1 0 10 5\n", "", false, true, 1,
+      {"a failed output", "1 0 10 5\n", "", "", true, 1,
        "quenmar: cannot write standard output: No space left on device\n"},
+      // The file is in place when the folder cannot be flushed: the save
+      // stands, and standard error says what may not last.
+      {"a folder that cannot be flushed", "1 0 7 10 5\n", "fsync:2:5", "", false, 0,
+       kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Input/output error\n" + kSaved +
+           kMenu + kExit + kFarewell},
+      // A file system that cannot flush a folder at all has nothing to say.
+      {"a file system that cannot flush a folder (EINVAL)", "1 0 7 10 5\n", "fsync:2:22", "", false, 0,
+       kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
+      {"a file system that cannot flush a folder (ENOTSUP)", "1 0 7 10 5\n", "fsync:2:95", "", false, 0,
+       kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
+      // A mode refused where the new file is no wider than the old: a note
+      // once the file is in place, after the screen so far.
+      {"a mode not kept", "1 0 7 10 5\n", "fchmod:1:1", "600", false, 0,
+       kStart + kCount + kMenu + "quenmar: pay1.txt: mode not kept: Operation not permitted\n" + kSaved + kMenu +
+           kExit + kFarewell},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(folder + "/pay1.txt");
-    if (c.payfolder) std::filesystem::create_directory(folder + "/pay1.txt");
+    if (c.old == "folder") std::filesystem::create_directory(folder + "/pay1.txt");
+    else if (!c.old.empty()) {
+      oldpayfile("old");
+      ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), mode_t(std::stoi(c.old, nullptr, 8))), 0);
+    }
     int both[2];
     ASSERT_EQ(pipe2(both, O_CLOEXEC), 0);
     Command command = program(c.input);
@@ -281,6 +300,33 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
     EXPECT_FALSE(o.timedout);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(shown, c.both);
+  }
+}
+
+// Each step of a save that fails says exactly why on standard error, once,
+// and nothing else (its temporary file was removed, so nothing is left
+// behind to name); the folder holds the old file alone.
+TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
+  struct {
+    std::vector<std::string> fault;
+    const char* reason;
+  } cases[] = {
+      {{"FAULT_FAIL=mkstemp:1:28"}, "No space left on device"},  // no new file
+      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content
+      {{"FAULT_FAIL=fchmod:1:5"}, "Input/output error"},         // its access
+      {{"FAULT_FAIL=fsync:1:5"}, "Input/output error"},          // its flush
+      {{"FAULT_FAIL=close:1:122"}, "Disk quota exceeded"},        // its close
+      {{"FAULT_FAIL=rename:1:18"}, "Invalid cross-device link"},  // putting it in place
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault[0]);
+    oldpayfile("old");
+    Session s = runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.errors, std::string("quenmar: cannot save pay1.txt: ") + c.reason + "\n");
+    EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
+    EXPECT_EQ(payfile(), "old");
+    EXPECT_EQ(names(), "pay1.txt ");
   }
 }
 
@@ -508,15 +554,36 @@ TEST_F(Sessions, AConsoleWriteThatMakesNoProgressFailsTheRun) {
   EXPECT_EQ(s.output, "");
 }
 
-// The new file reaches the disk before it replaces the old one, and the
-// replacement itself is made to last: the calls, in order.
-TEST_F(Sessions, ASaveSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+// The new file reaches the disk before it replaces the old one, the
+// replacement itself is made to last, and only then does the screen say so:
+// every call of a save on a file, in order, with its descriptor, for a save
+// without an old file and one over it (the old file's descriptor, which the
+// save judged it by, is let go once it is replaced). A power cut after any
+// of these calls leaves the old pay1.txt or the whole new one.
+TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
   std::string trace = folder + "/trace.txt";
-  Session s = runsession("1 0 7 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
-  EXPECT_EQ(s.status, 0);
-  EXPECT_EQ(readfile(trace),
-            "fsync temporary\nrename temporary pay1.txt\nfsync folder\n"
-            "fsync temporary\nrename temporary pay1.txt\nfsync folder\n");
+  struct {
+    bool old;  // an old pay1.txt
+    std::string calls;
+  } cases[] = {
+      {false,
+       "write 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary pay1.txt\n"
+       "fsync 3 folder\nclose 3 folder\nwrite 1 saved\n"},
+      {true,
+       "write 4 temporary\nfsync 4 temporary\nclose 4 temporary\nrename temporary pay1.txt\n"
+       "fsync 4 folder\nclose 4 folder\nclose 3 pay1.txt (deleted)\nwrite 1 saved\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old ? "over an old file" : "without one");
+    std::filesystem::remove(trace);
+    std::filesystem::remove(folder + "/pay1.txt");
+    if (c.old) oldpayfile("old");
+    Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.errors, "");
+    EXPECT_EQ(readfile(trace), c.calls);
+    EXPECT_NE(payfile(), "old");
+  }
 }
 
 }  // namespace
