@@ -481,6 +481,8 @@ TEST(ReadReal, HalfwayCasesDecidedFarPastTheKeptDigits) {
   const std::string nines(900, '9');
   const std::string cases[] = {
       tie1,                                        // a tie: to the even neighbour, 1
+      tie1 + zeros,                                // still a tie: zeros past the kept digits say nothing
+      tie53 + zeros + "e-900",                     // the same before the point
       tie1 + zeros + "1",                          // above it: up
       tie1.substr(0, tie1.size() - 1) + "4" + nines,  // below it: down
       "-" + tie1 + zeros + "1",
@@ -497,8 +499,9 @@ TEST(ReadReal, HalfwayCasesDecidedFarPastTheKeptDigits) {
     EXPECT_EQ(value, std::strtod(text.c_str(), nullptr)) << text.substr(0, 40) << "... of " << text.size();
   }
   // The cases do decide: the tie and the nudges read as different doubles.
-  EXPECT_NE(std::strtod(cases[0].c_str(), nullptr), std::strtod(cases[1].c_str(), nullptr));
-  EXPECT_NE(std::strtod(cases[4].c_str(), nullptr), std::strtod(cases[5].c_str(), nullptr));
+  EXPECT_NE(std::strtod(cases[0].c_str(), nullptr), std::strtod(cases[3].c_str(), nullptr));
+  EXPECT_NE(std::strtod(cases[6].c_str(), nullptr), std::strtod(cases[7].c_str(), nullptr));
+  EXPECT_EQ(std::strtod(cases[1].c_str(), nullptr), 1.0);
 }
 
 }  // namespace

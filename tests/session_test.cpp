@@ -79,6 +79,25 @@ TEST_F(Sessions, InvalidSelectionsCountAgainAndExit) {
   EXPECT_EQ(out, expected);
 }
 
+// Only the eight selections of the menu call a routine: every other whole
+// number near them, and the ends of the range, is refused and calls none
+// (a routine would show its text, or its absence would end the run).
+TEST_F(Sessions, EverySelectionButTheMenusEightIsRefused) {
+  std::string input = "1 0";
+  std::string expected = kStart + kCount + kMenu;
+  for (int selection = -40; selection <= 60; ++selection) {
+    if ((selection >= 1 && selection <= 7) || selection == 10) continue;
+    input += " " + std::to_string(selection);
+    expected += kInvalid + kMenu;
+  }
+  for (const char* selection : {"-32768", "32767", "0x0B", "014", "255", "256", "4096"}) {
+    input += std::string(" ") + selection;
+    expected += kInvalid + kMenu;
+  }
+  EXPECT_EQ(run(input + " 10 5\n").output, expected + kExit + kFarewell);
+  EXPECT_EQ(payfile(), "<missing>");
+}
+
 TEST_F(Sessions, ExitConfirmationStaysForEveryAnswerButFive) {
   std::string out = run("1 0 10 1 10 0 10 7 10 x\n10 5").output;
   EXPECT_EQ(out, kStart + kCount + kMenu + kExit + kMenu + kExit + kMenu + kExit + kMenu + kExit +
