@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "dialogue.h"
+#include "input.h"  // the console on standard input again, for the reads that could wait
 
 namespace {
 
@@ -71,13 +74,26 @@ TEST(ReadWhole, GrammarRangeAndPendingInput) {
   }
 }
 
-TEST(ReadWhole, SecondAnswerOfALineIsReadWithoutWaiting) {
-  consolememory("08\n");
+// On a standard input that could make it wait (a pipe whose writer stays
+// open), the rest of a line answers the next question at once: a read that
+// waited for more would never come back, and the alarm would end the run.
+[[noreturn]] void readtwoanswersfrom(int numFd) {
+  alarm(10);
+  consolememory("");
+  dup2(numFd, 0);
+  structIn = {"", 0, 0, 0};  // the console on standard input, as at start
   int16_t first = -1, second = -1;
-  ASSERT_TRUE(readwhole(first, nullptr));
-  ASSERT_TRUE(readwhole(second, nullptr));
-  EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 8);
+  bool read = readwhole(first, nullptr) && readwhole(second, nullptr);
+  std::_Exit(read && first == 0 && second == 8 ? 0 : 1);
+}
+
+TEST(ReadWhole, SecondAnswerOfALineIsReadWithoutWaiting) {
+  int feed[2];
+  ASSERT_EQ(pipe(feed), 0);
+  ASSERT_EQ(write(feed[1], "08\n", 3), 3);
+  EXPECT_EXIT(readtwoanswersfrom(feed[0]), testing::ExitedWithCode(0), "");
+  close(feed[0]);
+  close(feed[1]);
 }
 
 TEST(ReadWhole, EndOfInputEndsTheProgram) {

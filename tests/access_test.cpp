@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,86 @@ TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
 // Ctrl-\ with a core limit set writes no core file, which would hold the
 // passcode setting in clear. Checked where core files go to a plain file
 // name, and where a program that does not refuse them leaves one.
+// The two guards against a core file, each where it shows, since each
+// covers a set-up that the other misses: the core-file limit, which a
+// core_pattern that pipes to a program ignores, in /proc/PID/limits; and the
+// dumpable flag, which a system setting can override, in the owner of
+// /proc/PID/status (root's, not the user's, when the process may not dump).
+// Started with core files unlimited, as a user other than root (the owner
+// of root's own processes is root either way); sleep shows what both look
+// like for a program that keeps neither guard.
+TEST_F(Access, EachGuardAgainstACoreFileShowsInProc) {
+  std::filesystem::copy_file(QUENMAR_BINARY, path("quenmar"));
+  std::vector<std::string> asuser;
+  uid_t user = geteuid();
+  if (user == 0) {
+    asuser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    user = 65534;
+  }
+  auto start = [&](std::vector<std::string> argv, int& feed, int& shown) {
+    Command c;
+    c.argv = asuser;
+    c.argv.insert(c.argv.end(), argv.begin(), argv.end());
+    c.env = plainenv({"QUENMAR_PASSCODE=4711"});
+    c.folder = folder;
+    c.corefiles = true;
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
+    pid_t pid = startprocess(c, in[0], out[1], -1);
+    close(in[0]);
+    close(out[1]);
+    feed = in[1];
+    shown = out[0];
+    return pid;
+  };
+  auto corelimit = [](pid_t pid) {
+    std::string limits = readfile("/proc/" + std::to_string(pid) + "/limits");
+    size_t at = limits.find("Max core file size");
+    if (at == std::string::npos) return std::string("<none>");
+    std::istringstream fields(limits.substr(at + 18, limits.find('\n', at) - at - 18));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return soft + " " + hard;
+  };
+  auto owner = [](pid_t pid) {
+    struct stat st {};
+    if (stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &st) != 0) return uid_t(-1);
+    return st.st_uid;
+  };
+  const double deadline = secondsnow() + 10;
+
+  int feed, shown;
+  pid_t control = start({"/usr/bin/sleep", "30"}, feed, shown);
+  // Running sleep itself, as the user, with the limit the launcher gave.
+  auto runs = [&](pid_t pid, const std::string& program) {
+    char exe[4096] = "";
+    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
+    return n > 0 && std::string(exe, size_t(n)).ends_with(program);
+  };
+  while (!runs(control, "/sleep") && secondsnow() < deadline) usleep(1000);
+  EXPECT_EQ(corelimit(control), "unlimited unlimited");
+  EXPECT_EQ(owner(control), user);
+  kill(control, SIGKILL);
+  waitprocess(control, deadline);
+  close(feed);
+  close(shown);
+
+  pid_t pid = start({"./quenmar"}, feed, shown);
+  // At its first question, long after both guards were set.
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t n; screen.find("Enter 1 to run program or 5 to exit: ") == std::string::npos &&
+                  (n = read(shown, buffer, sizeof buffer)) > 0;)
+    screen.append(buffer, size_t(n));
+  EXPECT_EQ(corelimit(pid), "0 0");
+  EXPECT_EQ(owner(pid), 0u) << "a process that may dump is its user's";
+  close(feed);
+  Outcome r = waitprocess(pid, deadline, {{shown, &screen}});
+  close(shown);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.timedout);
+}
+
 TEST_F(Access, NoCoreFileHoldsThePasscode) {
   std::string pattern = readfile("/proc/sys/kernel/core_pattern");
   if (pattern.empty() || pattern[0] == '|' || pattern[0] == '/')

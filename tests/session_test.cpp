@@ -475,16 +475,21 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
 }
 
 // A standard output left non-blocking that fills up is waited for: all of
-// the output arrives, and the session ends as it would.
+// the output arrives, and the session ends as it would. The pipe is shrunk
+// to one page, and nothing is read from it until the program waits in poll
+// (the preloaded library counts its calls): its writes meet EAGAIN.
 TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   std::string input = "1 100";
-  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: more than a pipe holds
+  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: far more than the pipe holds
   input += " 10 5\n";
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_GE(fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+  ASSERT_LT(fcntl(out[1], F_GETPIPE_SZ), 65536);
   fcntl(out[1], F_SETFL, O_NONBLOCK);
+  const std::string calls = folder + "/calls.txt";
   Command c = program(input);
-  c.stdoutfd = out[1];
+  c.env = plainenv(faults({"FAULT_COUNT=" + calls}));
   int in[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
@@ -492,16 +497,40 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   pid_t pid = startprocess(c, in[0], out[1], -1);
   close(in[0]);
   close(out[1]);
-  usleep(300000);  // the pipe fills, and the program waits
+  const double deadline = secondsnow() + 10;
+  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for the pipe";
   std::string shown;
-  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
+  Outcome r = waitprocess(pid, deadline, {{out[0], &shown}});
   close(out[0]);
+  EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.status, 0);
   std::string listing = kListhead;
   for (int n = 0; n < 100; ++n) listing += "\nNo data for employee";
   std::string expected = kStart + kCount + kMenu;
   for (int n = 0; n < 20; ++n) expected += listing + kMenu;
   EXPECT_EQ(shown, expected + kExit + kFarewell);
+}
+
+// The listings and the pay file show the figures of the last computation:
+// after a rate change they stay as they were, until selection 2 runs again.
+TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
+  std::string out = run(
+                        "1 1 1 1 1001 Smith Ann 10 45 40 2\n"
+                        "6 4711 0 0.05 0.03 0.02\n"
+                        "3 7 2 3 10 5\n",
+                        {"QUENMAR_PASSCODE=4711"})
+                        .output;
+  const std::string rates =
+      kApproval + kPasscodeprompt + ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0", "0.05", "0.03", "0.02"});
+  size_t start = out.find(rates);
+  ASSERT_NE(start, std::string::npos) << out;
+  EXPECT_EQ(out.substr(start),
+            rates + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5" + kMenu +
+                kSaved + kMenu + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t87.5\t787.5" +
+                kMenu + kExit + kFarewell);
+  EXPECT_EQ(payfile(),
+            kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5");
 }
 
 TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
