@@ -381,16 +381,23 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   fcntl(in[0], F_SETFL, O_NONBLOCK);  // as a careless parent may leave it
-  pid_t pid = startprocess(program(""), in[0], out[1], -1);
+  // The input comes only once the program waits for it in poll (the
+  // preloaded library counts its calls): its read met EAGAIN.
+  const std::string calls = folder + "/calls.txt";
+  Command c = program("");
+  c.env = plainenv(faults({"FAULT_COUNT=" + calls}));
+  pid_t pid = startprocess(c, in[0], out[1], -1);
   close(in[0]);
   close(out[1]);
-  usleep(300000);
+  const double deadline = secondsnow() + 10;
+  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for its input";
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program waits while no input has come";
   ASSERT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
   close(in[1]);
   std::string shown;
-  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
+  Outcome r = waitprocess(pid, deadline, {{out[0], &shown}});
   close(out[0]);
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.timedout);
