@@ -246,6 +246,76 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
   }
 }
 
+// What a save could not keep, each case in its own words on standard error,
+// and the rest kept: an old file whose group is already the saver's (only
+// the owner to hand over), with and without the right to change owners; an
+// owner or group refused as a file system without them refuses it
+// (EINVAL); an old ACL that cannot be read (none possible there, or an error)
+// or not be copied (dropped for the mode under the same rule, or the save
+// fails); a folder's default ACL on the new file that cannot be removed.
+// Run as root (the old files belong to other users).
+TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
+  NEED_ROOT();
+  struct {
+    const char* what;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    const char* acl;            // setfacl -m of the old file, or ""
+    const char* folderdefault;  // setfacl -d -m of the folder, or ""
+    const char* fault;          // FAULT_FAIL, or ""
+    std::vector<std::string> prefix;
+    bool saved;
+    std::string err;
+    mode_t newmode;  // the new file's, when saved
+    uid_t newuid;
+  } cases[] = {
+      {"only the owner to hand over", 65534, 0, 0640, "", "", "", {}, true, "", 0640, 65534},
+      {"only the owner, without the right to change owners", 65534, 0, 0640, "", "", "",
+       {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
+       "quenmar: pay1.txt: owner not kept: Operation not permitted\n", 0640, 0},
+      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", "fchown:1:22", {}, true,
+       "quenmar: pay1.txt: group not kept: Invalid argument\n", 0600, 65534},
+      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", "fgetxattr:1:95", {}, true, "", 0640, 0},
+      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", "fgetxattr:1:5", {}, true,
+       "quenmar: pay1.txt: ACL not kept: Input/output error\n", 0600, 0},
+      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:95", {}, true,
+       "quenmar: pay1.txt: ACL not kept: Operation not supported\n", 0640, 0},
+      {"the ACL refused (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:28", {}, true,
+       "quenmar: pay1.txt: ACL not kept: No space left on device\n", 0640, 0},
+      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:5", {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", "fremovexattr:1:5", {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path("pay1.txt"));
+    ASSERT_EQ(removexattr(folder.c_str(), "system.posix_acl_default") == 0 || errno == ENODATA, true);
+    oldfile(c.uid, c.gid, c.mode);
+    if (*c.acl != '\0' && !setfacl({"-m", c.acl, "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
+    if (*c.folderdefault != '\0' && !setfacl({"-d", "-m", c.folderdefault, "."}))
+      GTEST_SKIP() << "no ACLs here (setfacl refused)";
+    const std::string oldacl = acl("pay1.txt");
+    Command command = saveonce(c.prefix);
+    if (*c.fault != '\0') command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    Outcome r = runprocess(command);
+    EXPECT_EQ(r.status, c.saved ? 0 : 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
+    struct stat st = saved();
+    if (!c.saved) {
+      EXPECT_EQ(readfile(path("pay1.txt")), "old");
+      EXPECT_EQ(acl("pay1.txt"), oldacl);
+      continue;
+    }
+    EXPECT_EQ(readfile(path("pay1.txt")), kFilehead);
+    EXPECT_EQ(st.st_mode & 07777, c.newmode);
+    EXPECT_EQ(st.st_uid, c.newuid);
+    EXPECT_EQ(acl("pay1.txt"), c.err.find("ACL not kept") != std::string::npos ? "" : oldacl);
+  }
+}
+
 // A standard descriptor closed at start is taken before anything else, so
 // that no file of the program gets its number: a note for a closed standard
 // error never lands in the old pay file, whose other name (a hard link)
