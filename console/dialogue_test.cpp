@@ -285,6 +285,8 @@ const WordCase wordcases[] = {
     {"abcde\xC2\x7F", "abcde\xC2\x7F", ""},
     {"abcde\xC2\xC0", "abcde\xC2\xC0", ""},
     {"abcd\xE1\x80\xC0", "abcd\xE1\x80\xC0", ""},
+    {"abcde\xE1\x80\x7F", "abcde\xE1\x80", ""},         // a third byte below the continuations
+    {"abcde\xF1\x80\x80\x7F", "abcde\xF1\x80", ""},     // a fourth one
     // Each lead byte at the seventh byte, with valid continuation bytes
     // after it: a character that would cross the limit is left out whole; a
     // byte that starts none (its second byte outside the lead's range, or a

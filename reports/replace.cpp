@@ -51,7 +51,8 @@ int writenewfile(char* stzTemp, const char* aryContent, size_t numLen) {
 
 // Makes the rename itself last. The file is already in place, so a folder
 // that cannot be synced does not undo the save; standard error says so,
-// except on a file system that cannot sync a folder at all.
+// except on a file system that cannot sync a folder at all (EOPNOTSUPP is
+// ENOTSUP on Linux: named for the systems where the two differ).
 void syncfolder() {
   int numDir;
   while ((numDir = open(".", O_RDONLY | O_DIRECTORY)) < 0 && errno == EINTR) {

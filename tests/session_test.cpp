@@ -336,6 +336,8 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
       {{"FAULT_FAIL=fsync:1:5"}, "Input/output error"},          // its flush
       {{"FAULT_FAIL=close:1:122"}, "Disk quota exceeded"},        // its close
       {{"FAULT_FAIL=rename:1:18"}, "Invalid cross-device link"},  // putting it in place
+      // A close that fails after the write did: the first failure is the reason.
+      {{"FAULT_WRITE_ZERO=file", "FAULT_FAIL=close:1:122"}, "Input/output error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault[0]);
@@ -346,6 +348,91 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
     EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
     EXPECT_EQ(payfile(), "old");
     EXPECT_EQ(names(), "pay1.txt ");
+  }
+}
+
+// An interruption (EINTR) of any call of a save changes nothing a user
+// sees: the same screen, a whole new file, nothing on standard error. A
+// close that was interrupted has let its descriptor go all the same. The
+// first open is the old file's where there is one, else the folder's.
+TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
+  for (bool old : {false, true}) {
+    for (const char* fault : {"mkstemp:1:4", "write:2:4", "fsync:1:4", "close:1:4", "open:1:4",
+                              "open:2:4", "fsync:2:4"}) {
+      SCOPED_TRACE(std::string(fault) + (old ? " over an old file" : ""));
+      std::filesystem::remove(folder + "/pay1.txt");
+      if (old) oldpayfile("old");
+      Session s = runsession("1 0 7 10 5\n", folder, faults({std::string("FAULT_FAIL=") + fault}));
+      EXPECT_EQ(s.status, 0);
+      EXPECT_EQ(s.errors, "");
+      EXPECT_EQ(s.output, kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell);
+      EXPECT_EQ(payfile(), kFilehead);
+      EXPECT_EQ(names(), "pay1.txt ");
+    }
+  }
+}
+
+// A wait for a non-blocking standard input or output that cannot be made
+// (poll itself fails, here for want of memory) is a failure of that
+// stream, told as such; an interrupted wait is waited again.
+TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
+  struct {
+    bool output;  // the full output waited for, else the empty input
+    const char* fault;
+    int status;
+    std::string err;
+  } cases[] = {
+      {false, "poll:1:12", 1, "quenmar: cannot read standard input: Cannot allocate memory\n"},
+      {false, "poll:1:4", 0, ""},
+      {true, "poll:1:12", 1, "quenmar: cannot write standard output: Cannot allocate memory\n"},
+      {true, "poll:1:4", 0, ""},
+  };
+  std::string listings = "1 100";
+  for (int n = 0; n < 5; ++n) listings += " 3";  // far more than a pipe of one page holds
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.output ? "output " : "input ") + c.fault);
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    if (c.output) {
+      ASSERT_GE(fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+      fcntl(out[1], F_SETFL, O_NONBLOCK);
+      const std::string input = listings + " 10 5\n";
+      ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+      close(in[1]);
+    } else {
+      fcntl(in[0], F_SETFL, O_NONBLOCK);
+    }
+    const std::string calls = folder + "/calls.txt";
+    std::filesystem::remove(calls);
+    Command command = program("");
+    command.env = plainenv(faults({"FAULT_COUNT=" + calls, std::string("FAULT_FAIL=") + c.fault}));
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    pid_t pid = startprocess(command, in[0], out[1], errors[1]);
+    close(in[0]);
+    close(out[1]);
+    close(errors[1]);
+    // The input comes, and the output is read, only once the program waits;
+    // a program whose wait failed has ended and takes no input.
+    const double deadline = secondsnow() + 10;
+    while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+    if (!c.output) {
+      if (c.status == 0) {
+        EXPECT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
+      }
+      close(in[1]);
+    }
+    std::string shown, err;
+    Outcome r = waitprocess(pid, deadline, {{out[0], &shown}, {errors[0], &err}});
+    close(out[0]);
+    close(errors[0]);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(err, c.err);
+    if (c.status == 0) {
+      EXPECT_TRUE(shown.ends_with(kExit + kFarewell)) << shown.size();
+    }
   }
 }
 
