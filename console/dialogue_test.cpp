@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "dialogue.h"
+#include "input.h"  // the console on standard input again, for the reads that could wait
 
 namespace {
 
@@ -71,13 +74,26 @@ TEST(ReadWhole, GrammarRangeAndPendingInput) {
   }
 }
 
-TEST(ReadWhole, SecondAnswerOfALineIsReadWithoutWaiting) {
-  consolememory("08\n");
+// On a standard input that could make it wait (a pipe whose writer stays
+// open), the rest of a line answers the next question at once: a read that
+// waited for more would never come back, and the alarm would end the run.
+[[noreturn]] void readtwoanswersfrom(int numFd) {
+  alarm(10);
+  consolememory("");
+  dup2(numFd, 0);
+  structIn = {"", 0, 0, 0};  // the console on standard input, as at start
   int16_t first = -1, second = -1;
-  ASSERT_TRUE(readwhole(first, nullptr));
-  ASSERT_TRUE(readwhole(second, nullptr));
-  EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 8);
+  bool read = readwhole(first, nullptr) && readwhole(second, nullptr);
+  std::_Exit(read && first == 0 && second == 8 ? 0 : 1);
+}
+
+TEST(ReadWhole, SecondAnswerOfALineIsReadWithoutWaiting) {
+  int feed[2];
+  ASSERT_EQ(pipe(feed), 0);
+  ASSERT_EQ(write(feed[1], "08\n", 3), 3);
+  EXPECT_EXIT(readtwoanswersfrom(feed[0]), testing::ExitedWithCode(0), "");
+  close(feed[0]);
+  close(feed[1]);
 }
 
 TEST(ReadWhole, EndOfInputEndsTheProgram) {
@@ -269,6 +285,8 @@ const WordCase wordcases[] = {
     {"abcde\xC2\x7F", "abcde\xC2\x7F", ""},
     {"abcde\xC2\xC0", "abcde\xC2\xC0", ""},
     {"abcd\xE1\x80\xC0", "abcd\xE1\x80\xC0", ""},
+    {"abcde\xE1\x80\x7F", "abcde\xE1\x80", ""},         // a third byte below the continuations
+    {"abcde\xF1\x80\x80\x7F", "abcde\xF1\x80", ""},     // a fourth one
     // Each lead byte at the seventh byte, with valid continuation bytes
     // after it: a character that would cross the limit is left out whole; a
     // byte that starts none (its second byte outside the lead's range, or a
@@ -481,6 +499,8 @@ TEST(ReadReal, HalfwayCasesDecidedFarPastTheKeptDigits) {
   const std::string nines(900, '9');
   const std::string cases[] = {
       tie1,                                        // a tie: to the even neighbour, 1
+      tie1 + zeros,                                // still a tie: zeros past the kept digits say nothing
+      tie53 + zeros + "e-900",                     // the same before the point
       tie1 + zeros + "1",                          // above it: up
       tie1.substr(0, tie1.size() - 1) + "4" + nines,  // below it: down
       "-" + tie1 + zeros + "1",
@@ -497,8 +517,9 @@ TEST(ReadReal, HalfwayCasesDecidedFarPastTheKeptDigits) {
     EXPECT_EQ(value, std::strtod(text.c_str(), nullptr)) << text.substr(0, 40) << "... of " << text.size();
   }
   // The cases do decide: the tie and the nudges read as different doubles.
-  EXPECT_NE(std::strtod(cases[0].c_str(), nullptr), std::strtod(cases[1].c_str(), nullptr));
-  EXPECT_NE(std::strtod(cases[4].c_str(), nullptr), std::strtod(cases[5].c_str(), nullptr));
+  EXPECT_NE(std::strtod(cases[0].c_str(), nullptr), std::strtod(cases[3].c_str(), nullptr));
+  EXPECT_NE(std::strtod(cases[6].c_str(), nullptr), std::strtod(cases[7].c_str(), nullptr));
+  EXPECT_EQ(std::strtod(cases[1].c_str(), nullptr), 1.0);
 }
 
 }  // namespace

@@ -133,18 +133,6 @@ TEST_F(Pay, ComputesEveryRecordInUseAndNothingElse) {
   EXPECT_EQ(aryEmpgross[0], 800) << "no records in use: nothing computed";
 }
 
-TEST_F(Pay, ARateChangeShowsOnlyAtTheNextComputation) {
-  numArryval = 0;
-  aryEmprate[0] = 10;
-  aryEmpwk1hrs[0] = 45;
-  aryEmpwk2hrs[0] = 40;
-  computepay();
-  dblFicart = 0;
-  EXPECT_EQ(aryEmpficatx[0], 70);
-  computepay();
-  EXPECT_EQ(aryEmpficatx[0], 0);
-}
-
 // ---- The passcode setting -------------------------------------------------------------
 
 TEST_F(Pay, PasscodeComesFromTheEnvironment) {

@@ -66,12 +66,15 @@ void putaclword(char* aryAcl, size_t numAt, uint16_t numValue) {
 }
 
 // An error that means the file system or the user cannot do it at all.
+// EOPNOTSUPP is the same number as ENOTSUP on Linux, so its test is never
+// the one that decides here; it is named for the systems where they differ.
 bool isrefusal(int numError) {
   return numError == EPERM || numError == EINVAL || numError == ENOTSUP || numError == EOPNOTSUPP ||
          numError == ENOSYS;
 }
 
-// The error of an ACL call that says there is none, or none possible here.
+// The error of an ACL call that says there is none, or none possible here
+// (EOPNOTSUPP as above).
 bool isnoacl(int numError) { return numError == ENODATA || numError == ENOTSUP || numError == EOPNOTSUPP; }
 
 // The old file's classes, from its ACL when it has one, else its mode.
@@ -198,6 +201,7 @@ int narrowto(int numFd, Plan plan, bool bOwnerchanged, bool bGroupchanged) {
 
 // "quenmar: pay1.txt: WHAT not kept: REASON" on standard error.
 void saynote(const char* stzWhat, int numError) {
+  flushoutput();  // the screen so far comes first, on a shared stream
   char stzSubject[64];
   std::snprintf(stzSubject, sizeof stzSubject, "%s: %s not kept", stzPayfile, stzWhat);
   sayproblem(stzSubject, numError);
@@ -241,7 +245,10 @@ int judgeoldfile() {
     close(numFd);
     return numError;
   }
-  if (!S_ISREG(structOld.st_mode)) {  // swapped for another kind of file meanwhile
+  // Swapped for another kind of file between the lstat and the open: a race
+  // no test can time, since the open of a folder or a FIFO by that name
+  // fails first (O_WRONLY, O_NONBLOCK) and only another kind would get here.
+  if (!S_ISREG(structOld.st_mode)) {
     close(numFd);
     return noregularfile();
   }

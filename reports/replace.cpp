@@ -51,7 +51,8 @@ int writenewfile(char* stzTemp, const char* aryContent, size_t numLen) {
 
 // Makes the rename itself last. The file is already in place, so a folder
 // that cannot be synced does not undo the save; standard error says so,
-// except on a file system that cannot sync a folder at all.
+// except on a file system that cannot sync a folder at all (EOPNOTSUPP is
+// ENOTSUP on Linux: named for the systems where the two differ).
 void syncfolder() {
   int numDir;
   while ((numDir = open(".", O_RDONLY | O_DIRECTORY)) < 0 && errno == EINTR) {
@@ -60,6 +61,7 @@ void syncfolder() {
   int numError = errno;
   if (numDir >= 0) close(numDir);
   if (numSynced != 0 && numError != EINVAL && numError != ENOTSUP && numError != EOPNOTSUPP) {
+    flushoutput();  // the screen so far comes first, on a shared stream
     char stzSubject[64];
     std::snprintf(stzSubject, sizeof stzSubject, "cannot sync the folder of %s", stzPayfile);
     sayproblem(stzSubject, numError);
@@ -73,6 +75,7 @@ void removenewfile(const char* stzTemp) {
   if (unlink(stzTemp) == 0) return;
   int numError = errno;
   (void)chmod(stzTemp, 0600);
+  flushoutput();
   char stzSubject[64];
   std::snprintf(stzSubject, sizeof stzSubject, "%s left behind", stzTemp);
   sayproblem(stzSubject, numError);

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,76 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
   }
 }
 
+// What a save could not keep, each case in its own words on standard error,
+// and the rest kept: an old file whose group is already the saver's (only
+// the owner to hand over), with and without the right to change owners; an
+// owner or group refused as a file system without them refuses it
+// (EINVAL); an old ACL that cannot be read (none possible there, or an error)
+// or not be copied (dropped for the mode under the same rule, or the save
+// fails); a folder's default ACL on the new file that cannot be removed.
+// Run as root (the old files belong to other users).
+TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
+  NEED_ROOT();
+  struct {
+    const char* what;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    const char* acl;            // setfacl -m of the old file, or ""
+    const char* folderdefault;  // setfacl -d -m of the folder, or ""
+    const char* fault;          // FAULT_FAIL, or ""
+    std::vector<std::string> prefix;
+    bool saved;
+    std::string err;
+    mode_t newmode;  // the new file's, when saved
+    uid_t newuid;
+  } cases[] = {
+      {"only the owner to hand over", 65534, 0, 0640, "", "", "", {}, true, "", 0640, 65534},
+      {"only the owner, without the right to change owners", 65534, 0, 0640, "", "", "",
+       {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
+       "quenmar: pay1.txt: owner not kept: Operation not permitted\n", 0640, 0},
+      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", "fchown:1:22", {}, true,
+       "quenmar: pay1.txt: group not kept: Invalid argument\n", 0600, 65534},
+      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", "fgetxattr:1:95", {}, true, "", 0640, 0},
+      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", "fgetxattr:1:5", {}, true,
+       "quenmar: pay1.txt: ACL not kept: Input/output error\n", 0600, 0},
+      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:95", {}, true,
+       "quenmar: pay1.txt: ACL not kept: Operation not supported\n", 0640, 0},
+      {"the ACL refused (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:28", {}, true,
+       "quenmar: pay1.txt: ACL not kept: No space left on device\n", 0640, 0},
+      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:5", {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", "fremovexattr:1:5", {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path("pay1.txt"));
+    ASSERT_EQ(removexattr(folder.c_str(), "system.posix_acl_default") == 0 || errno == ENODATA, true);
+    oldfile(c.uid, c.gid, c.mode);
+    if (*c.acl != '\0' && !setfacl({"-m", c.acl, "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
+    if (*c.folderdefault != '\0' && !setfacl({"-d", "-m", c.folderdefault, "."}))
+      GTEST_SKIP() << "no ACLs here (setfacl refused)";
+    const std::string oldacl = acl("pay1.txt");
+    Command command = saveonce(c.prefix);
+    if (*c.fault != '\0') command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    Outcome r = runprocess(command);
+    EXPECT_EQ(r.status, c.saved ? 0 : 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
+    struct stat st = saved();
+    if (!c.saved) {
+      EXPECT_EQ(readfile(path("pay1.txt")), "old");
+      EXPECT_EQ(acl("pay1.txt"), oldacl);
+      continue;
+    }
+    EXPECT_EQ(readfile(path("pay1.txt")), kFilehead);
+    EXPECT_EQ(st.st_mode & 07777, c.newmode);
+    EXPECT_EQ(st.st_uid, c.newuid);
+    EXPECT_EQ(acl("pay1.txt"), c.err.find("ACL not kept") != std::string::npos ? "" : oldacl);
+  }
+}
+
 // A standard descriptor closed at start is taken before anything else, so
 // that no file of the program gets its number: a note for a closed standard
 // error never lands in the old pay file, whose other name (a hard link)
@@ -318,6 +389,86 @@ TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
 // Ctrl-\ with a core limit set writes no core file, which would hold the
 // passcode setting in clear. Checked where core files go to a plain file
 // name, and where a program that does not refuse them leaves one.
+// The two guards against a core file, each where it shows, since each
+// covers a set-up that the other misses: the core-file limit, which a
+// core_pattern that pipes to a program ignores, in /proc/PID/limits; and the
+// dumpable flag, which a system setting can override, in the owner of
+// /proc/PID/status (root's, not the user's, when the process may not dump).
+// Started with core files unlimited, as a user other than root (the owner
+// of root's own processes is root either way); sleep shows what both look
+// like for a program that keeps neither guard.
+TEST_F(Access, EachGuardAgainstACoreFileShowsInProc) {
+  std::filesystem::copy_file(QUENMAR_BINARY, path("quenmar"));
+  std::vector<std::string> asuser;
+  uid_t user = geteuid();
+  if (user == 0) {
+    asuser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    user = 65534;
+  }
+  auto start = [&](std::vector<std::string> argv, int& feed, int& shown) {
+    Command c;
+    c.argv = asuser;
+    c.argv.insert(c.argv.end(), argv.begin(), argv.end());
+    c.env = plainenv({"QUENMAR_PASSCODE=4711"});
+    c.folder = folder;
+    c.corefiles = true;
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
+    pid_t pid = startprocess(c, in[0], out[1], -1);
+    close(in[0]);
+    close(out[1]);
+    feed = in[1];
+    shown = out[0];
+    return pid;
+  };
+  auto corelimit = [](pid_t pid) {
+    std::string limits = readfile("/proc/" + std::to_string(pid) + "/limits");
+    size_t at = limits.find("Max core file size");
+    if (at == std::string::npos) return std::string("<none>");
+    std::istringstream fields(limits.substr(at + 18, limits.find('\n', at) - at - 18));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return soft + " " + hard;
+  };
+  auto owner = [](pid_t pid) {
+    struct stat st {};
+    if (stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &st) != 0) return uid_t(-1);
+    return st.st_uid;
+  };
+  const double deadline = secondsnow() + 10;
+
+  int feed, shown;
+  pid_t control = start({"/usr/bin/sleep", "30"}, feed, shown);
+  // Running sleep itself, as the user, with the limit the launcher gave.
+  auto runs = [&](pid_t pid, const std::string& program) {
+    char exe[4096] = "";
+    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
+    return n > 0 && std::string(exe, size_t(n)).ends_with(program);
+  };
+  while (!runs(control, "/sleep") && secondsnow() < deadline) usleep(1000);
+  EXPECT_EQ(corelimit(control), "unlimited unlimited");
+  EXPECT_EQ(owner(control), user);
+  kill(control, SIGKILL);
+  waitprocess(control, deadline);
+  close(feed);
+  close(shown);
+
+  pid_t pid = start({"./quenmar"}, feed, shown);
+  // At its first question, long after both guards were set.
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t n; screen.find("Enter 1 to run program or 5 to exit: ") == std::string::npos &&
+                  (n = read(shown, buffer, sizeof buffer)) > 0;)
+    screen.append(buffer, size_t(n));
+  EXPECT_EQ(corelimit(pid), "0 0");
+  EXPECT_EQ(owner(pid), 0u) << "a process that may dump is its user's";
+  close(feed);
+  Outcome r = waitprocess(pid, deadline, {{shown, &screen}});
+  close(shown);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.timedout);
+}
+
 TEST_F(Access, NoCoreFileHoldsThePasscode) {
   std::string pattern = readfile("/proc/sys/kernel/core_pattern");
   if (pattern.empty() || pattern[0] == '|' || pattern[0] == '/')

@@ -19,9 +19,14 @@
 //   FAULT_WRITE_ZERO=stdout   write returns 0 on standard output,
 //   FAULT_WRITE_ZERO=file     or on any file the program opened itself.
 //   FAULT_WRITE_PIECES=N      write delivers at most N bytes at a time.
-//   FAULT_TRACE=PATH          appends a line to PATH for each flush to disk
-//                             and rename: "fsync temporary", "fsync folder",
-//                             "fsync pay1.txt", "rename temporary pay1.txt".
+//   FAULT_TRACE=PATH          appends a line to PATH for each call of a save,
+//                             in the order made: "CALL FD WHAT" for each
+//                             write, fsync and close of a file the program
+//                             opened, WHAT "temporary", "folder" or the
+//                             file's name ("pay1.txt (deleted)" once it is
+//                             replaced); "rename temporary pay1.txt"; and
+//                             "write 1 saved" for a write to standard output
+//                             that holds "Data saved successfully.".
 //   FAULT_ACCESSLOG=PATH      appends a line to PATH with a file's access
 //                             after each call that makes it or changes its
 //                             access: "CALL UID GID MODE ACL", MODE in
@@ -209,16 +214,38 @@ static const char* kind(const char* path) {
 static void trace(const char* line) {
   const char* path = getenv("FAULT_TRACE");
   if (path == NULL) return;
-  int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (fd < 0) return;
-  syscall(SYS_write, fd, line, strlen(line));
-  syscall(SYS_write, fd, "\n", 1);
-  syscall(SYS_close, fd);
+  int saved = errno;
+  int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    syscall(SYS_write, fd, line, strlen(line));
+    syscall(SYS_write, fd, "\n", 1);
+    syscall(SYS_close, fd);
+  }
+  errno = saved;
+}
+
+// "CALL FD WHAT" to the trace for a call on a file the program opened
+// itself (not a standard descriptor), WHAT as kind() names it, or "folder".
+static void tracefile(const char* call, int fd) {
+  if (getenv("FAULT_TRACE") == NULL || fd <= 2) return;
+  int saved = errno;
+  struct stat st;
+  int folder = syscall(SYS_fstat, fd, &st) == 0 && S_ISDIR(st.st_mode);
+  char link[64], path[4096] = "";
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n > 0) path[n] = '\0';
+  char line[4200];
+  snprintf(line, sizeof line, "%s %d %s", call, fd, folder ? "folder" : kind(path));
+  trace(line);
+  errno = saved;
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*next)(int, const void*, size_t);
   FAULT("write", -1)
+  tracefile("write", fd);
+  if (fd == 1 && memmem(buffer, count, "Data saved successfully.", 24) != NULL) trace("write 1 saved");
   if (count > 0 && writezero(fd)) return 0;
   long pieces = setting("FAULT_WRITE_PIECES");
   if (pieces > 0 && count > (size_t)pieces) count = (size_t)pieces;
@@ -229,16 +256,8 @@ int fsync(int fd) {
   static int (*next)(int);
   FAULT("fsync", -1)
   struct stat st;
-  int folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  if (getenv("FAULT_TRACE") != NULL) {
-    char link[64], path[4096] = "";
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n > 0) path[n] = '\0';
-    char line[4200];
-    snprintf(line, sizeof line, "fsync %s", folder ? "folder" : kind(path));
-    trace(line);
-  }
+  int folder = syscall(SYS_fstat, fd, &st) == 0 && S_ISDIR(st.st_mode);
+  tracefile("fsync", fd);
   long sig = setting("FAULT_FSYNC_SIGNAL");
   if (sig > 0 && !folder) kill(getpid(), (int)sig);
   return next(fd);
@@ -272,7 +291,13 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, st
 
 WRAP(ssize_t, read, -1, (int fd, void* buffer, size_t count), (fd, buffer, count))
 WRAP(int, poll, -1, (struct pollfd * fds, nfds_t count, int timeout), (fds, count, timeout))
-WRAP(int, close, -1, (int fd), (fd))
+int close(int fd) {
+  static int (*next)(int);
+  FAULT("close", -1)
+  tracefile("close", fd);
+  return next(fd);
+}
+
 WRAP(int, unlink, -1, (const char* path), (path))
 WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
 WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))

@@ -79,6 +79,25 @@ TEST_F(Sessions, InvalidSelectionsCountAgainAndExit) {
   EXPECT_EQ(out, expected);
 }
 
+// Only the eight selections of the menu call a routine: every other whole
+// number near them, and the ends of the range, is refused and calls none
+// (a routine would show its text, or its absence would end the run).
+TEST_F(Sessions, EverySelectionButTheMenusEightIsRefused) {
+  std::string input = "1 0";
+  std::string expected = kStart + kCount + kMenu;
+  for (int selection = -40; selection <= 60; ++selection) {
+    if ((selection >= 1 && selection <= 7) || selection == 10) continue;
+    input += " " + std::to_string(selection);
+    expected += kInvalid + kMenu;
+  }
+  for (const char* selection : {"-32768", "32767", "0x0B", "014", "255", "256", "4096"}) {
+    input += std::string(" ") + selection;
+    expected += kInvalid + kMenu;
+  }
+  EXPECT_EQ(run(input + " 10 5\n").output, expected + kExit + kFarewell);
+  EXPECT_EQ(payfile(), "<missing>");
+}
+
 TEST_F(Sessions, ExitConfirmationStaysForEveryAnswerButFive) {
   std::string out = run("1 0 10 1 10 0 10 7 10 x\n10 5").output;
   EXPECT_EQ(out, kStart + kCount + kMenu + kExit + kMenu + kExit + kMenu + kExit + kMenu + kExit +
@@ -240,29 +259,48 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
     const char* what;
     std::string input;
     std::string fault;   // FAULT_FAIL for the run, or none
-    bool payfolder;      // pay1.txt is a folder
+    std::string old;     // pay1.txt before: "" none, "folder", or a file of this mode (octal)
     bool outputfull;     // standard output is /dev/full
     int status;
     std::string both;    // standard output and standard error as one stream
   } cases[] = {
-      {"a normal end", "1 0 10 5\n", "", false, false, 0, kStart + kCount + kMenu + kExit + kFarewell},
-      {"the end of input before the exit confirmation", "1 0 10\n", "", false, false, 0,
+      {"a normal end", "1 0 10 5\n", "", "", false, 0, kStart + kCount + kMenu + kExit + kFarewell},
+      {"the end of input before the exit confirmation", "1 0 10\n", "", "", false, 0,
        kStart + kCount + kMenu + kExit + kFarewell},
-      {"a failed save", "1 0 7 10 5\n", "", true, false, 1,
+      {"a failed save", "1 0 7 10 5\n", "", "folder", false, 1,
        kStart + kCount + kMenu + failed + kMenu + kExit + kFarewell},
-      {"a failed and then a successful save", "1 0 7 7 10 5\n", "rename:1:5", false, false, 1,
+      {"a failed and then a successful save", "1 0 7 7 10 5\n", "rename:1:5", "", false, 1,
        kStart + kCount + kMenu + refused + kMenu + kSaved + kMenu + kExit + kFarewell},
-      {"a refused answer", "1 0 x\n10 5\n", "", false, false, 0,
+      {"a refused answer", "1 0 x\n10 5\n", "", "", false, 0,
        kStart + kCount + kMenu + kInvalid + kMenu + kExit + kFarewell},
-      {"a wrong passcode", "1 0 6 1357 10 5\n", "", false, false, 0,
+      {"a wrong passcode", "1 0 6 1357 10 5\n", "", "", false, 0,
        kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell},
-      {"a failed output", "1 0 10 5\n", "", false, true, 1,
+      {"a failed output", "1 0 10 5\n", "", "", true, 1,
        "quenmar: cannot write standard output: No space left on device\n"},
+      // The file is in place when the folder cannot be flushed: the save
+      // stands, and standard error says what may not last.
+      {"a folder that cannot be flushed", "1 0 7 10 5\n", "fsync:2:5", "", false, 0,
+       kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Input/output error\n" + kSaved +
+           kMenu + kExit + kFarewell},
+      // A file system that cannot flush a folder at all has nothing to say.
+      {"a file system that cannot flush a folder (EINVAL)", "1 0 7 10 5\n", "fsync:2:22", "", false, 0,
+       kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
+      {"a file system that cannot flush a folder (ENOTSUP)", "1 0 7 10 5\n", "fsync:2:95", "", false, 0,
+       kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
+      // A mode refused where the new file is no wider than the old: a note
+      // once the file is in place, after the screen so far.
+      {"a mode not kept", "1 0 7 10 5\n", "fchmod:1:1", "600", false, 0,
+       kStart + kCount + kMenu + "quenmar: pay1.txt: mode not kept: Operation not permitted\n" + kSaved + kMenu +
+           kExit + kFarewell},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(folder + "/pay1.txt");
-    if (c.payfolder) std::filesystem::create_directory(folder + "/pay1.txt");
+    if (c.old == "folder") std::filesystem::create_directory(folder + "/pay1.txt");
+    else if (!c.old.empty()) {
+      oldpayfile("old");
+      ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), mode_t(std::stoi(c.old, nullptr, 8))), 0);
+    }
     int both[2];
     ASSERT_EQ(pipe2(both, O_CLOEXEC), 0);
     Command command = program(c.input);
@@ -281,6 +319,120 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
     EXPECT_FALSE(o.timedout);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(shown, c.both);
+  }
+}
+
+// Each step of a save that fails says exactly why on standard error, once,
+// and nothing else (its temporary file was removed, so nothing is left
+// behind to name); the folder holds the old file alone.
+TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
+  struct {
+    std::vector<std::string> fault;
+    const char* reason;
+  } cases[] = {
+      {{"FAULT_FAIL=mkstemp:1:28"}, "No space left on device"},  // no new file
+      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content
+      {{"FAULT_FAIL=fchmod:1:5"}, "Input/output error"},         // its access
+      {{"FAULT_FAIL=fsync:1:5"}, "Input/output error"},          // its flush
+      {{"FAULT_FAIL=close:1:122"}, "Disk quota exceeded"},        // its close
+      {{"FAULT_FAIL=rename:1:18"}, "Invalid cross-device link"},  // putting it in place
+      // A close that fails after the write did: the first failure is the reason.
+      {{"FAULT_WRITE_ZERO=file", "FAULT_FAIL=close:1:122"}, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault[0]);
+    oldpayfile("old");
+    Session s = runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.errors, std::string("quenmar: cannot save pay1.txt: ") + c.reason + "\n");
+    EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
+    EXPECT_EQ(payfile(), "old");
+    EXPECT_EQ(names(), "pay1.txt ");
+  }
+}
+
+// An interruption (EINTR) of any call of a save changes nothing a user
+// sees: the same screen, a whole new file, nothing on standard error. A
+// close that was interrupted has let its descriptor go all the same. The
+// first open is the old file's where there is one, else the folder's.
+TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
+  for (bool old : {false, true}) {
+    for (const char* fault : {"mkstemp:1:4", "write:2:4", "fsync:1:4", "close:1:4", "open:1:4",
+                              "open:2:4", "fsync:2:4"}) {
+      SCOPED_TRACE(std::string(fault) + (old ? " over an old file" : ""));
+      std::filesystem::remove(folder + "/pay1.txt");
+      if (old) oldpayfile("old");
+      Session s = runsession("1 0 7 10 5\n", folder, faults({std::string("FAULT_FAIL=") + fault}));
+      EXPECT_EQ(s.status, 0);
+      EXPECT_EQ(s.errors, "");
+      EXPECT_EQ(s.output, kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell);
+      EXPECT_EQ(payfile(), kFilehead);
+      EXPECT_EQ(names(), "pay1.txt ");
+    }
+  }
+}
+
+// A wait for a non-blocking standard input or output that cannot be made
+// (poll itself fails, here for want of memory) is a failure of that
+// stream, told as such; an interrupted wait is waited again.
+TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
+  struct {
+    bool output;  // the full output waited for, else the empty input
+    const char* fault;
+    int status;
+    std::string err;
+  } cases[] = {
+      {false, "poll:1:12", 1, "quenmar: cannot read standard input: Cannot allocate memory\n"},
+      {false, "poll:1:4", 0, ""},
+      {true, "poll:1:12", 1, "quenmar: cannot write standard output: Cannot allocate memory\n"},
+      {true, "poll:1:4", 0, ""},
+  };
+  std::string listings = "1 100";
+  for (int n = 0; n < 5; ++n) listings += " 3";  // far more than a pipe of one page holds
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.output ? "output " : "input ") + c.fault);
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    if (c.output) {
+      ASSERT_GE(fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+      fcntl(out[1], F_SETFL, O_NONBLOCK);
+      const std::string input = listings + " 10 5\n";
+      ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+      close(in[1]);
+    } else {
+      fcntl(in[0], F_SETFL, O_NONBLOCK);
+    }
+    const std::string calls = folder + "/calls.txt";
+    std::filesystem::remove(calls);
+    Command command = program("");
+    command.env = plainenv(faults({"FAULT_COUNT=" + calls, std::string("FAULT_FAIL=") + c.fault}));
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    pid_t pid = startprocess(command, in[0], out[1], errors[1]);
+    close(in[0]);
+    close(out[1]);
+    close(errors[1]);
+    // The input comes, and the output is read, only once the program waits;
+    // a program whose wait failed has ended and takes no input.
+    const double deadline = secondsnow() + 10;
+    while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+    if (!c.output) {
+      if (c.status == 0) {
+        EXPECT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
+      }
+      close(in[1]);
+    }
+    std::string shown, err;
+    Outcome r = waitprocess(pid, deadline, {{out[0], &shown}, {errors[0], &err}});
+    close(out[0]);
+    close(errors[0]);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(err, c.err);
+    if (c.status == 0) {
+      EXPECT_TRUE(shown.ends_with(kExit + kFarewell)) << shown.size();
+    }
   }
 }
 
@@ -353,16 +505,23 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   fcntl(in[0], F_SETFL, O_NONBLOCK);  // as a careless parent may leave it
-  pid_t pid = startprocess(program(""), in[0], out[1], -1);
+  // The input comes only once the program waits for it in poll (the
+  // preloaded library counts its calls): its read met EAGAIN.
+  const std::string calls = folder + "/calls.txt";
+  Command c = program("");
+  c.env = plainenv(faults({"FAULT_COUNT=" + calls}));
+  pid_t pid = startprocess(c, in[0], out[1], -1);
   close(in[0]);
   close(out[1]);
-  usleep(300000);
+  const double deadline = secondsnow() + 10;
+  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for its input";
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program waits while no input has come";
   ASSERT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
   close(in[1]);
   std::string shown;
-  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
+  Outcome r = waitprocess(pid, deadline, {{out[0], &shown}});
   close(out[0]);
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.timedout);
@@ -453,16 +612,21 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
 }
 
 // A standard output left non-blocking that fills up is waited for: all of
-// the output arrives, and the session ends as it would.
+// the output arrives, and the session ends as it would. The pipe is shrunk
+// to one page, and nothing is read from it until the program waits in poll
+// (the preloaded library counts its calls): its writes meet EAGAIN.
 TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   std::string input = "1 100";
-  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: more than a pipe holds
+  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: far more than the pipe holds
   input += " 10 5\n";
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_GE(fcntl(out[1], F_SETPIPE_SZ, 4096), 4096);
+  ASSERT_LT(fcntl(out[1], F_GETPIPE_SZ), 65536);
   fcntl(out[1], F_SETFL, O_NONBLOCK);
+  const std::string calls = folder + "/calls.txt";
   Command c = program(input);
-  c.stdoutfd = out[1];
+  c.env = plainenv(faults({"FAULT_COUNT=" + calls}));
   int in[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
@@ -470,16 +634,40 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   pid_t pid = startprocess(c, in[0], out[1], -1);
   close(in[0]);
   close(out[1]);
-  usleep(300000);  // the pipe fills, and the program waits
+  const double deadline = secondsnow() + 10;
+  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for the pipe";
   std::string shown;
-  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &shown}});
+  Outcome r = waitprocess(pid, deadline, {{out[0], &shown}});
   close(out[0]);
+  EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.status, 0);
   std::string listing = kListhead;
   for (int n = 0; n < 100; ++n) listing += "\nNo data for employee";
   std::string expected = kStart + kCount + kMenu;
   for (int n = 0; n < 20; ++n) expected += listing + kMenu;
   EXPECT_EQ(shown, expected + kExit + kFarewell);
+}
+
+// The listings and the pay file show the figures of the last computation:
+// after a rate change they stay as they were, until selection 2 runs again.
+TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
+  std::string out = run(
+                        "1 1 1 1 1001 Smith Ann 10 45 40 2\n"
+                        "6 4711 0 0.05 0.03 0.02\n"
+                        "3 7 2 3 10 5\n",
+                        {"QUENMAR_PASSCODE=4711"})
+                        .output;
+  const std::string rates =
+      kApproval + kPasscodeprompt + ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0", "0.05", "0.03", "0.02"});
+  size_t start = out.find(rates);
+  ASSERT_NE(start, std::string::npos) << out;
+  EXPECT_EQ(out.substr(start),
+            rates + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5" + kMenu +
+                kSaved + kMenu + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t87.5\t787.5" +
+                kMenu + kExit + kFarewell);
+  EXPECT_EQ(payfile(),
+            kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5");
 }
 
 TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
@@ -551,15 +739,36 @@ TEST_F(Sessions, AConsoleWriteThatMakesNoProgressFailsTheRun) {
   EXPECT_EQ(s.output, "");
 }
 
-// The new file reaches the disk before it replaces the old one, and the
-// replacement itself is made to last: the calls, in order.
-TEST_F(Sessions, ASaveSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+// The new file reaches the disk before it replaces the old one, the
+// replacement itself is made to last, and only then does the screen say so:
+// every call of a save on a file, in order, with its descriptor, for a save
+// without an old file and one over it (the old file's descriptor, which the
+// save judged it by, is let go once it is replaced). A power cut after any
+// of these calls leaves the old pay1.txt or the whole new one.
+TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
   std::string trace = folder + "/trace.txt";
-  Session s = runsession("1 0 7 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
-  EXPECT_EQ(s.status, 0);
-  EXPECT_EQ(readfile(trace),
-            "fsync temporary\nrename temporary pay1.txt\nfsync folder\n"
-            "fsync temporary\nrename temporary pay1.txt\nfsync folder\n");
+  struct {
+    bool old;  // an old pay1.txt
+    std::string calls;
+  } cases[] = {
+      {false,
+       "write 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary pay1.txt\n"
+       "fsync 3 folder\nclose 3 folder\nwrite 1 saved\n"},
+      {true,
+       "write 4 temporary\nfsync 4 temporary\nclose 4 temporary\nrename temporary pay1.txt\n"
+       "fsync 4 folder\nclose 4 folder\nclose 3 pay1.txt (deleted)\nwrite 1 saved\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old ? "over an old file" : "without one");
+    std::filesystem::remove(trace);
+    std::filesystem::remove(folder + "/pay1.txt");
+    if (c.old) oldpayfile("old");
+    Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.errors, "");
+    EXPECT_EQ(readfile(trace), c.calls);
+    EXPECT_NE(payfile(), "old");
+  }
 }
 
 }  // namespace
