@@ -201,7 +201,6 @@ int narrowto(int numFd, Plan plan, bool bOwnerchanged, bool bGroupchanged) {
 
 // "quenmar: pay1.txt: WHAT not kept: REASON" on standard error.
 void saynote(const char* stzWhat, int numError) {
-  flushoutput();  // the screen so far comes first, on a shared stream
   char stzSubject[64];
   std::snprintf(stzSubject, sizeof stzSubject, "%s: %s not kept", stzPayfile, stzWhat);
   sayproblem(stzSubject, numError);

@@ -101,9 +101,8 @@ void savedata() {
   }
   writetext("\n");
   if (numError != 0) {
-    // A script sees it too: on standard error, after the screen's text, and
-    // in the run's status.
-    flushoutput();
+    // A script sees it too: on standard error (after the screen's text, as
+    // every message), and in the run's status.
     char stzSubject[64];
     std::snprintf(stzSubject, sizeof stzSubject, "cannot save %s", stzPayfile);
     sayproblem(stzSubject, numError);

@@ -61,7 +61,6 @@ void syncfolder() {
   int numError = errno;
   if (numDir >= 0) close(numDir);
   if (numSynced != 0 && numError != EINVAL && numError != ENOTSUP && numError != EOPNOTSUPP) {
-    flushoutput();  // the screen so far comes first, on a shared stream
     char stzSubject[64];
     std::snprintf(stzSubject, sizeof stzSubject, "cannot sync the folder of %s", stzPayfile);
     sayproblem(stzSubject, numError);
@@ -75,7 +74,6 @@ void removenewfile(const char* stzTemp) {
   if (unlink(stzTemp) == 0) return;
   int numError = errno;
   (void)chmod(stzTemp, 0600);
-  flushoutput();
   char stzSubject[64];
   std::snprintf(stzSubject, sizeof stzSubject, "%s left behind", stzTemp);
   sayproblem(stzSubject, numError);
