@@ -87,7 +87,8 @@ TEST_F(Sessions, EverySelectionButTheMenusEightIsRefused) {
   std::string expected = kStart + kCount + kMenu;
   for (int selection = -40; selection <= 60; ++selection) {
     if ((selection >= 1 && selection <= 7) || selection == 10) continue;
-    input += " " + std::to_string(selection);
+    input += ' ';
+    input += std::to_string(selection);
     expected += kInvalid + kMenu;
   }
   for (const char* selection : {"-32768", "32767", "0x0B", "014", "255", "256", "4096"}) {
