@@ -65,12 +65,7 @@ TEST_F(Records, BulkEntryAsksSixQuestionsPerRecord) {
   consolememory("1001\nSmith\nAnn\n10\n45\n40\n");
   enterdata();
   EXPECT_EQ(consoleoutput(),
-            "\n\nPlease enter ID number for employee #1: "
-            "Please enter last name for employee #1 (7 character Max): "
-            "Please enter first name for employee #1 (7 character Max): "
-            "Please enter payrate for employee #1: "
-            "Please enter week 1 hours for employee #1: "
-            "Please enter week 2 hours for employee #1: ");
+            recordquestions(1, false));
   EXPECT_EQ(aryEmpid[0], 1001);
   EXPECT_EQ(lastname(0), "Smith  ");
   EXPECT_EQ(firstname(0), "Ann    ");
@@ -186,13 +181,8 @@ TEST_F(Records, EditShowsTheNumberedListingThenAsksOneRecord) {
   editdata();
   EXPECT_EQ(consoleoutput(),
             kNumberedhead +
-                "\nEnter number of employee record to edit: "
-            "\n\nPlease enter ID number for employee #1 (4 number Min): "
-            "Please enter last name for employee #1 (7 character Max): "
-            "Please enter first name for employee #1 (7 character Max): "
-            "Please enter pay rate for employee #1: "
-            "Please enter week 1 hours for employee #1: "
-            "Please enter week 2 hours for employee #1: ");
+                "\nEnter number of employee record to edit: " +
+            recordquestions(1, true));
   EXPECT_EQ(aryEmpid[0], 2002);
   EXPECT_EQ(aryEmpwk1hrs[0], 41);
 }
@@ -227,13 +217,8 @@ TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
             "\nPlease enter a whole number from -32768 to 32767."
             "\nEnter number of employee record to edit: "
             "\nPlease enter a record number from 1 to 100."
-            "\nEnter number of employee record to edit: "
-            "\n\nPlease enter ID number for employee #100 (4 number Min): "
-            "Please enter last name for employee #100 (7 character Max): "
-            "Please enter first name for employee #100 (7 character Max): "
-            "Please enter pay rate for employee #100: "
-            "Please enter week 1 hours for employee #100: "
-            "Please enter week 2 hours for employee #100: ");
+            "\nEnter number of employee record to edit: " +
+            recordquestions(100, true));
   EXPECT_EQ(aryEmpid[99], 9);
   EXPECT_EQ(lastname(99), "A      ");
 }

@@ -140,19 +140,7 @@ TEST_F(Sessions, TypicalRun) {
                         "2\n3\n7\n10\n5\n")
                         .output;
   std::string entry =
-      kWarning +
-      "\n\nPlease enter ID number for employee #1: "
-      "Please enter last name for employee #1 (7 character Max): "
-      "Please enter first name for employee #1 (7 character Max): "
-      "Please enter payrate for employee #1: "
-      "Please enter week 1 hours for employee #1: "
-      "Please enter week 2 hours for employee #1: "
-      "\n\nPlease enter ID number for employee #2: "
-      "Please enter last name for employee #2 (7 character Max): "
-      "Please enter first name for employee #2 (7 character Max): "
-      "Please enter payrate for employee #2: "
-      "Please enter week 1 hours for employee #2: "
-      "Please enter week 2 hours for employee #2: ";
+      kWarning + recordquestions(1, false) + recordquestions(2, false);
   std::string listing =
       kListhead +
       "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5"
@@ -217,13 +205,8 @@ TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
   std::string edit =
       kNumberedhead +
       "\n 1.) 1001\tSmith  \tAnn    \t   10\t 0\t 0\t 0\t0\t0"
-      "\nEnter number of employee record to edit: "
-      "\n\nPlease enter ID number for employee #1 (4 number Min): "
-      "Please enter last name for employee #1 (7 character Max): "
-      "Please enter first name for employee #1 (7 character Max): "
-      "Please enter pay rate for employee #1: "
-      "Please enter week 1 hours for employee #1: "
-      "Please enter week 2 hours for employee #1: ";
+      "\nEnter number of employee record to edit: " +
+      recordquestions(1, true);
   std::string rates = kApproval + kPasscodeprompt +
                       ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.0765", "0.06", "0.03", "0.02"});
   std::string listing =

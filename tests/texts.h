@@ -55,6 +55,26 @@ inline const std::string kExit =
     "\nEnter 1 to return to main menu or 5 to exit: ";
 inline const std::string kStart = kSplash + kWelcome;
 
+// The six questions of record number n, after the two line breaks that
+// open a record: as bulk entry asks them, or as the edit does.
+inline std::string recordquestions(int n, bool edit) {
+  const std::string number = std::to_string(n);
+  std::string all = "\n\nPlease enter ID number for employee #";
+  all += number;
+  all += edit ? " (4 number Min): " : ": ";
+  for (const char* field : {"last name", "first name"}) {
+    all += std::string("Please enter ") + field + " for employee #";
+    all += number;
+    all += " (7 character Max): ";
+  }
+  for (const char* field : {edit ? "pay rate" : "payrate", "week 1 hours", "week 2 hours"}) {
+    all += std::string("Please enter ") + field + " for employee #";
+    all += number;
+    all += ": ";
+  }
+  return all;
+}
+
 // The save's answers: done, or not, before its reason.
 inline const std::string kSaved = "\nData saved successfully.\n";
 inline const std::string kNotsaved = "\nData could not be saved: ";
