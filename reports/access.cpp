@@ -169,8 +169,10 @@ int applyplan(int numFd, const Plan& plan) {
 bool nowider(int numFd) {
   struct stat structNow;
   if (fstat(numFd, &structNow) != 0) return false;
+  // An ACL that nothing could take away, or no telling whether there is one.
   char aryProbe[1];
-  if (fgetxattr(numFd, stzAclname, aryProbe, 0) > 0) return false;  // an ACL nothing could take away
+  ssize_t numAcl = fgetxattr(numFd, stzAclname, aryProbe, 0);
+  if (numAcl > 0 || (numAcl < 0 && !isnoacl(errno))) return false;
   bool bOwnerchanged = structNow.st_uid != structOld.st_uid;
   mode_t numOwnerbound = 7;  // the saver's own
   if (structNow.st_uid == structOld.st_uid) numOwnerbound = numOldowner;
@@ -283,8 +285,13 @@ int keepaccess(int numFd) {
     return numError;
   }
   // An ACL that the folder's default gave the new file goes first.
+  // (Where the file system cannot tell whether there is one, it is removed
+  // all the same; where it keeps none, there is nothing to remove.)
   char aryProbe[1];
-  if (fgetxattr(numFd, stzAclname, aryProbe, 0) > 0 && fremovexattr(numFd, stzAclname) != 0) return errno;
+  ssize_t numInherited = fgetxattr(numFd, stzAclname, aryProbe, 0);
+  if ((numInherited > 0 || (numInherited < 0 && !isnoacl(errno))) && fremovexattr(numFd, stzAclname) != 0 &&
+      !isnoacl(errno))
+    return errno;
   if (numAclreaderror != 0) numAclerror = numAclreaderror;
   // The old group, while nobody but the saver has any access.
   bool bGroupchanged = structNew.st_gid != structOld.st_gid;

@@ -316,6 +316,44 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
   }
 }
 
+// Every look at the old file and the new one may fail: the save then fails
+// with that reason and the old file stays, except for an interruption,
+// which is retried. On a file system that refuses modes, a new file whose
+// access cannot be told is not taken for one as narrow as the old.
+TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
+  struct {
+    const char* what;
+    std::vector<std::string> settings;
+    bool saved;
+    std::string err;
+  } cases[] = {
+      {"the old file's open interrupted", {"FAULT_FAIL=open:1:4"}, true, ""},
+      {"the old file's open refused", {"FAULT_FAIL=open:1:13"}, false,
+       "quenmar: cannot save pay1.txt: Permission denied\n"},
+      {"the old file's status unread", {"FAULT_FAIL=fstat:1:5"}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n"},
+      {"the new file's status unread", {"FAULT_FAIL=fstat:2:5"}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n"},
+      {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr:2:5"}, true,
+       ""},
+      {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat:3:5"}, false,
+       "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+      {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr:3:5"},
+       false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    oldfile(geteuid(), getegid(), 0600);
+    Command command = saveonce();
+    command.env = plainenv(faults(c.settings));
+    Outcome r = runprocess(command);
+    EXPECT_EQ(r.status, c.saved ? 0 : 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readfile(path("pay1.txt")), c.saved ? kFilehead : "old");
+    EXPECT_EQ(names().size(), 1u);
+  }
+}
+
 // A standard descriptor closed at start is taken before anything else, so
 // that no file of the program gets its number: a note for a closed standard
 // error never lands in the old pay file, whose other name (a hard link)
