@@ -44,7 +44,7 @@ void wrongpasscodewait() {
   clock_gettime(CLOCK_MONOTONIC, &structUntil);
   structUntil.tv_sec += numWrongwait / 1000;
   structUntil.tv_nsec += long(numWrongwait % 1000) * 1000000L;
-  if (structUntil.tv_nsec >= 1000000000L) {
+  if (structUntil.tv_nsec >= 1000000000L) {  // (never for a wait of whole seconds)
     structUntil.tv_sec += 1;
     structUntil.tv_nsec -= 1000000000L;
   }

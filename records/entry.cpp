@@ -51,10 +51,10 @@ void enterdata() {
   for (numCtr = 0; numCtr <= numArryval; numCtr++) recordsteps(numCtr, ": ", "Please enter payrate for employee #");
 }
 
-void (*routineEditlisting)() = nullptr;
+void (*routineEditlisting)() = nullptr;  // given before the first menu
 
 void editdata() {
-  if (routineEditlisting != nullptr) routineEditlisting();
+  routineEditlisting();
   int16_t numEditchoice = 0;
   for (;;) {
     writetext("\nEnter number of employee record to edit: ");

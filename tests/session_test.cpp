@@ -266,6 +266,16 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
       {"a folder that cannot be flushed", "1 0 7 10 5\n", "fsync:2:5", "", false, 0,
        kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Input/output error\n" + kSaved +
            kMenu + kExit + kFarewell},
+      // The folder that cannot even be opened (with no old file, the
+      // save's only open) is told so too; an interrupted open is retried.
+      {"a folder that cannot be opened to be flushed", "1 0 7 10 5\n", "open:1:13", "", false, 0,
+       kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Permission denied\n" + kSaved +
+           kMenu + kExit + kFarewell},
+      {"an interrupted open of the folder", "1 0 7 10 5\n", "open:1:4", "", false, 0,
+       kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
+      // A standard input whose kind cannot be told for EINVAL is no terminal.
+      {"isatty failing with EINVAL", "1 0 10 5\n", "isatty:1:22", "", false, 0,
+       kStart + kCount + kMenu + kExit + kFarewell},
       // A file system that cannot flush a folder at all has nothing to say.
       {"a file system that cannot flush a folder (EINVAL)", "1 0 7 10 5\n", "fsync:2:22", "", false, 0,
        kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
