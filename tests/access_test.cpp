@@ -60,17 +60,7 @@ class Access : public testing::Test {
     ssize_t n = lgetxattr(path(name).c_str(), "system.posix_acl_access", buffer, sizeof buffer);
     return n > 0 ? std::string(buffer, size_t(n)) : "";
   }
-  // setfacl ARGUMENTS... in the folder; false when the file system or the
-  // machine refuses ACLs.
-  bool setfacl(const std::vector<std::string>& arguments) {
-    if (!std::filesystem::exists("/usr/bin/setfacl")) return false;
-    Command c;
-    c.argv = {"/usr/bin/setfacl"};
-    c.argv.insert(c.argv.end(), arguments.begin(), arguments.end());
-    c.env = plainenv();
-    c.folder = folder;
-    return runprocess(c).status == 0;
-  }
+  bool setfacl(const std::vector<std::string>& arguments) { return ::setfacl(folder, arguments); }
   bool appendonly(bool on) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int flags = 0;

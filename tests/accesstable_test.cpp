@@ -58,15 +58,7 @@ const User* saveruser(Saver saver) {
 }
 
 // The command prefix that runs as the user.
-std::vector<std::string> asuser(const User& user) {
-  std::string groups;
-  for (gid_t g : user.groups) {
-    if (!groups.empty()) groups += ',';
-    groups += std::to_string(g);
-  }
-  return {"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.groups[0]),
-          "--groups=" + groups};
-}
+std::vector<std::string> asuser(const User& user) { return ::asuser(user.uid, user.groups); }
 
 struct Access {
   bool read = false, write = false;
@@ -128,15 +120,6 @@ class AccessTable : public testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users and to run as them";
     if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv (util-linux)";
   }
-  bool setfacl(const std::string& folder, const std::vector<std::string>& arguments) {
-    if (!std::filesystem::exists("/usr/bin/setfacl")) return false;
-    Command c;
-    c.argv = {"/usr/bin/setfacl"};
-    c.argv.insert(c.argv.end(), arguments.begin(), arguments.end());
-    c.env = plainenv();
-    c.folder = folder;
-    return runprocess(c).status == 0;
-  }
 };
 
 TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
@@ -180,9 +163,6 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     if (!row.folderacl.empty()) {
       ASSERT_TRUE(setfacl(folder, {"-d", "-m", row.folderacl, "."}));
     }
-    // The program and the fault library where every saver may run them.
-    std::filesystem::copy_file(QUENMAR_BINARY, folder + "/quenmar");
-    std::filesystem::copy_file(QUENMAR_FAULT, folder + "/" + std::filesystem::path(QUENMAR_FAULT).filename().string());
 
     const User* saver = saveruser(row.saver);
     std::vector<Access> before;
@@ -193,9 +173,9 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       if (saver != nullptr) c.argv = asuser(*saver);
       if (row.saver == rootnochown) c.argv = {"/usr/bin/setpriv", "--bounding-set=-chown"};
       if (row.saver == rootnofowner) c.argv = {"/usr/bin/setpriv", "--bounding-set=-fowner"};
-      c.argv.push_back("./quenmar");
+      c.argv.push_back(sharedcopies() + "/quenmar");
       c.env = plainenv({"LD_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string(),
-                        "LD_LIBRARY_PATH=" + folder, "FAULT_ACCESSLOG=" + log});
+                        "LD_LIBRARY_PATH=" + sharedcopies(), "FAULT_ACCESSLOG=" + log});
       c.folder = folder;
       c.input = "1 0 7 10 5\n";
       return runprocess(c);
@@ -284,7 +264,6 @@ class Exfat : public testing::Test {
 };
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
-  std::filesystem::copy_file(QUENMAR_BINARY, work + "/quenmar");
   for (bool asroot : {true, false}) {
     for (bool old : {false, true}) {
       SCOPED_TRACE(std::string(asroot ? "root" : "another user") + (old ? ", over an old pay1.txt" : ", no old pay1.txt"));
@@ -293,7 +272,7 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
       if (old) std::ofstream(pay) << "old";
       Command c;
       if (!asroot) c.argv = asuser(X);
-      c.argv.push_back(work + "/quenmar");
+      c.argv.push_back(sharedcopies() + "/quenmar");
       c.env = plainenv();
       c.folder = mount;
       c.input = "1 0 7 10 5\n";

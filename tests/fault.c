@@ -113,6 +113,20 @@ static void struck(void) {
   if (fd >= 0) syscall(SYS_close, fd);
 }
 
+// Appends the line (its line break added) to the file at path, through the
+// system calls themselves, so that nothing here counts as a call; errno
+// stays as it was.
+static void appendline(const char* path, const char* line, size_t length) {
+  int saved = errno;
+  int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    syscall(SYS_write, fd, line, length);
+    syscall(SYS_write, fd, "\n", 1);
+    syscall(SYS_close, fd);
+  }
+  errno = saved;
+}
+
 // Calls so far, by wrapped name.
 static struct {
   const char* name;
@@ -157,16 +171,7 @@ static int fault(const char* name) {
   while (tally[at].name != NULL && strcmp(tally[at].name, name) != 0) ++at;
   tally[at].name = name;
   long calls = ++tally[at].calls;
-  if (countpath != NULL) {
-    int saved = errno;
-    int fd = (int)syscall(SYS_openat, AT_FDCWD, countpath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      syscall(SYS_write, fd, name, strlen(name));
-      syscall(SYS_write, fd, "\n", 1);
-      syscall(SYS_close, fd);
-    }
-    errno = saved;
-  }
+  if (countpath != NULL) appendline(countpath, name, strlen(name));
   if (handover.n == calls && strcmp(handover.name, name) == 0) {
     int saved = errno;
     handoverterminal();
@@ -213,15 +218,7 @@ static const char* kind(const char* path) {
 
 static void trace(const char* line) {
   const char* path = getenv("FAULT_TRACE");
-  if (path == NULL) return;
-  int saved = errno;
-  int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    syscall(SYS_write, fd, line, strlen(line));
-    syscall(SYS_write, fd, "\n", 1);
-    syscall(SYS_close, fd);
-  }
-  errno = saved;
+  if (path != NULL) appendline(path, line, strlen(line));
 }
 
 // "CALL FD WHAT" to the trace for a call on a file the program opened
@@ -329,12 +326,7 @@ static void logaccess(const char* call, int fd) {
                       (unsigned)(st.st_mode & 07777));
     if (n <= 0) at += snprintf(line + at, sizeof line - (size_t)at, "-");
     for (long i = 0; i < n; ++i) at += snprintf(line + at, sizeof line - (size_t)at, "%02x", acl[i]);
-    int out = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (out >= 0) {
-      line[at++] = '\n';
-      syscall(SYS_write, out, line, (size_t)at);
-      syscall(SYS_close, out);
-    }
+    appendline(path, line, (size_t)at);
   }
   errno = saved;
 }

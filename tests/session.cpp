@@ -1,5 +1,6 @@
 #include "tests/session.h"
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,6 +52,38 @@ std::vector<std::string> faults(const std::vector<std::string>& settings) {
                                   "LD_LIBRARY_PATH=" + library.parent_path().string()};
   env.insert(env.end(), settings.begin(), settings.end());
   return env;
+}
+
+const std::string& sharedcopies() {
+  static const std::string folder = [] {
+    std::string made = makefolder();
+    chmod(made.c_str(), 0755);
+    std::filesystem::copy_file(QUENMAR_BINARY, made + "/quenmar");
+    std::filesystem::copy_file(QUENMAR_FAULT, made + "/" + std::filesystem::path(QUENMAR_FAULT).filename().string());
+    std::filesystem::copy_file(QUENMAR_LAUNCH, made + "/launch");
+    return made;
+  }();
+  return folder;
+}
+
+std::vector<std::string> asuser(uid_t uid, const std::vector<gid_t>& groups) {
+  std::string list;
+  for (gid_t g : groups) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(g);
+  }
+  return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(groups[0]),
+          "--groups=" + list};
+}
+
+bool setfacl(const std::string& folder, const std::vector<std::string>& arguments) {
+  if (!std::filesystem::exists("/usr/bin/setfacl")) return false;
+  Command c;
+  c.argv = {"/usr/bin/setfacl"};
+  c.argv.insert(c.argv.end(), arguments.begin(), arguments.end());
+  c.env = plainenv();
+  c.folder = folder;
+  return runprocess(c).status == 0;
 }
 
 double secondsnow() {

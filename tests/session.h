@@ -2,6 +2,8 @@
 // scripted standard input, capturing standard output and the exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,19 @@ Session runsession(const std::string& input, const std::string& folder,
 // The settings that preload the tests' system-call faults (tests/fault.c)
 // into the program, with the given FAULT_... settings.
 std::vector<std::string> faults(const std::vector<std::string>& settings);
+
+// For runs as other users: a folder every user may reach, made once, with
+// copies of the program ("quenmar"), the fault library (its own file name)
+// and the launcher ("launch").
+const std::string& sharedcopies();
+
+// The command prefix that runs what follows as the user uid with the given
+// groups, the first the primary one (setpriv).
+std::vector<std::string> asuser(uid_t uid, const std::vector<gid_t>& groups);
+
+// setfacl ARGUMENTS... in folder; false when the file system or the machine
+// refuses ACLs.
+bool setfacl(const std::string& folder, const std::vector<std::string>& arguments);
 
 // A monotonic clock, in seconds, for the tests' deadlines.
 double secondsnow();

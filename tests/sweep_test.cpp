@@ -135,20 +135,6 @@ struct Testuser {
 const Testuser kTestusers[] = {{60001, {60100}}, {60002, {60100}}, {60004, {60400}}, {65534, {65534}}};
 const uid_t kGroupwriter = 60002;
 
-// Where every user may run the program and the fault library: a copy made
-// once, for the group writer.
-const std::string& sharedcopies() {
-  static const std::string folder = [] {
-    std::string made = makefolder();
-    chmod(made.c_str(), 0755);
-    std::filesystem::copy_file(QUENMAR_BINARY, made + "/quenmar");
-    std::filesystem::copy_file(QUENMAR_FAULT, made + "/" + std::filesystem::path(QUENMAR_FAULT).filename().string());
-    std::filesystem::copy_file(QUENMAR_LAUNCH, made + "/launch");
-    return made;
-  }();
-  return folder;
-}
-
 // The old pay1.txt's ACL in aclfile: the owner rw, user 65534 r, the owning
 // group r, mask r, others nothing; as the kernel keeps it (little-endian
 // version 2, then tag, permissions, id for each entry, sorted).
@@ -357,9 +343,10 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   if (state == nofowner)
     command.argv = {"/usr/bin/setpriv", "--bounding-set=-fowner", sharedcopies() + "/launch", "-", "-", "-",
                     command.argv[0]};
-  if (state == groupwriter)
-    command.argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kGroupwriter), "--regid=60100", "--groups=60100",
-                    sharedcopies() + "/launch", "-", "-", "-", sharedcopies() + "/quenmar"};
+  if (state == groupwriter) {
+    command.argv = asuser(kGroupwriter, {60100});
+    command.argv.insert(command.argv.end(), {sharedcopies() + "/launch", "-", "-", "-", sharedcopies() + "/quenmar"});
+  }
   if (state == closedstdin || state == closedstdout || state == closedstderr)
     command.closed = {state == closedstdin ? 0 : state == closedstdout ? 1 : 2};
   command.env = plainenv(settings);
@@ -648,6 +635,16 @@ Plan sweepplan() {
   return plan;
 }
 
+// Every state over pipes and on a terminal, but the terminal handed over,
+// which needs a terminal.
+std::vector<std::tuple<Transport, State>> sweepstates() {
+  std::vector<std::tuple<Transport, State>> all;
+  for (Transport transport : {overpipes, onterminal})
+    for (size_t state = 0; state < std::size(kStatenames); ++state)
+      if (!(transport == overpipes && State(state) == handedover)) all.push_back({transport, State(state)});
+  return all;
+}
+
 class Sweep : public testing::TestWithParam<std::tuple<Transport, State>> {};
 
 TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
@@ -681,7 +678,6 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   rlimit nocore = {0, 0};
   setrlimit(RLIMIT_CORE, &nocore);
 
-  if (state == handedover && transport == overpipes) GTEST_SKIP() << "no terminal to hand over";
 
   const Result base = runsweep(transport, state, {}, true);
   ASSERT_FALSE(base.ended.timedout) << base.screen;
@@ -776,7 +772,7 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     cases.insert(cases.end(), rest.begin(), rest.end());
   }
   // The state's share of the budget, and its limit.
-  const double share = plan.seconds / double(2 * std::size(kStatenames));
+  const double share = plan.seconds / double(sweepstates().size());
   const double limit = QUENMAR_SWEEP_LIMIT;
   if (plan.kind == Plan::budget) {
     ASSERT_LE(share, limit / 2) << "QUENMAR_SWEEP=" << plan.seconds << " gives each state " << share
@@ -818,11 +814,7 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Sweep,
-                         testing::Combine(testing::Values(overpipes, onterminal),
-                                          testing::Values(plain, foreignowner, failingsave, appendonly, nonblocking,
-                                                          allignored, setgidfolder, aclfile, closedstdin,
-                                                          closedstdout, closedstderr, nomodes, nofowner,
-                                                          groupwriter, handedover)),
+                         testing::ValuesIn(sweepstates()),
                          [](const testing::TestParamInfo<Sweep::ParamType>& param) {
                            return std::string(std::get<0>(param.param) == overpipes ? "Pipes" : "Terminal") + "_" +
                                   kStatenames[std::get<1>(param.param)];
