@@ -366,8 +366,9 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     oldfile(geteuid(), getegid(), 0600);
     ASSERT_EQ(link(path("pay1.txt").c_str(), path("other name").c_str()), 0);
     Command command = saveonce();
-    // The mode is refused: a note on standard error, which is closed.
-    command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
+    // The mode is refused: a note on standard error, which is closed. (With
+    // no input or no output, the run ends before it saves.)
+    if (c.closed == 2) command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
     command.closed = {c.closed};
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.status);

@@ -10,6 +10,9 @@
 //                             a wrapped NAME: how many calls a session makes.
 //   FAULT_STRUCK=PATH         creates PATH when FAULT_FAIL or FAULT_RAISE
 //                             strikes, so a run can tell that it did.
+//                             Without it, a run that ends through exit
+//                             with neither fault struck ends with status
+//                             125 and says so on standard error.
 //   FAULT_NOWAIT=1            clock_nanosleep returns at once: a wrong
 //                             passcode costs no time.
 //   FAULT_NOMODES=1           fchmod and fchown always fail with EPERM, as
@@ -107,10 +110,24 @@ __attribute__((constructor)) static void readfaults(void) {
   struckpath = getenv("FAULT_STRUCK");
 }
 
+static volatile sig_atomic_t strikes;  // how often FAULT_FAIL or FAULT_RAISE struck
+
 static void struck(void) {
+  ++strikes;
   if (struckpath == NULL) return;
   int fd = (int)syscall(SYS_openat, AT_FDCWD, struckpath, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) syscall(SYS_close, fd);
+}
+
+// A run that ends through exit with a fault set that never struck tested
+// nothing of what it set out to: it says so on standard error and ends with
+// status 125, which no test expects. (A run that watches for the strike
+// itself, through FAULT_STRUCK, may miss on purpose.)
+__attribute__((destructor)) static void checkstruck(void) {
+  if (strikes != 0 || struckpath != NULL || (failing.n == 0 && raising.n == 0)) return;
+  static const char said[] = "fault library: the fault set never struck\n";
+  syscall(SYS_write, 2, said, sizeof said - 1);
+  syscall(SYS_exit_group, 125);
 }
 
 // Appends the line (its line break added) to the file at path, through the

@@ -273,9 +273,10 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
            kMenu + kExit + kFarewell},
       {"an interrupted open of the folder", "1 0 7 10 5\n", "open:1:4", "", false, 0,
        kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
-      // A standard input whose kind cannot be told for EINVAL is no terminal.
-      {"isatty failing with EINVAL", "1 0 10 5\n", "isatty:1:22", "", false, 0,
-       kStart + kCount + kMenu + kExit + kFarewell},
+      // A standard input whose kind cannot be told for EINVAL is no terminal:
+      // the passcode is read as any answer, with no word about echo.
+      {"isatty failing with EINVAL", "1 0 6 1357 10 5\n", "isatty:1:22", "", false, 0,
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell},
       // A file system that cannot flush a folder at all has nothing to say.
       {"a file system that cannot flush a folder (EINVAL)", "1 0 7 10 5\n", "fsync:2:22", "", false, 0,
        kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
@@ -353,6 +354,7 @@ TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
   for (bool old : {false, true}) {
     for (const char* fault : {"mkstemp:1:4", "write:2:4", "fsync:1:4", "close:1:4", "open:1:4",
                               "open:2:4", "fsync:2:4"}) {
+      if (!old && std::string(fault) == "open:2:4") continue;  // the folder's open is the only one
       SCOPED_TRACE(std::string(fault) + (old ? " over an old file" : ""));
       std::filesystem::remove(folder + "/pay1.txt");
       if (old) oldpayfile("old");
