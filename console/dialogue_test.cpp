@@ -135,6 +135,16 @@ TEST(Notice, NoExtraBreakBeforeAPromptThatOpensWithOne) {
             "\nPlease enter number of sales persons: ");
 }
 
+// Nothing written is no text: the line break still waits for the next one.
+TEST(Notice, AnEmptyWriteLeavesTheBreakForTheNextText) {
+  consolememory("x\n");
+  int16_t value = 0;
+  EXPECT_FALSE(readwhole(value, stzWholenotice));
+  writebytes("\n", 0);
+  writetext("Next");
+  EXPECT_EQ(consoleoutput(), "\nPlease enter a whole number from -32768 to 32767.\nNext");
+}
+
 // ---- Real numbers -----------------------------------------------------------------
 
 struct RealCase {

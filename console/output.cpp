@@ -76,7 +76,9 @@ void writebytes(const char* aryBytes, size_t numLen) {
   }
   while (numLen > 0) {
     if (numOutlen == sizeof aryOutbuf) {
-      if (bOutmemory) std::abort();  // a test wrote more than it can inspect
+      // Output kept for a test to inspect must fit: more is a fault of
+      // that test, never of a run of the program.
+      if (bOutmemory) std::abort();
       flushoutput();
     }
     size_t numPart = std::min(numLen, sizeof aryOutbuf - numOutlen);
@@ -106,6 +108,8 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen) {
     if (numWritten < 0) {
       if (errno == EINTR) continue;
       // A descriptor left non-blocking: wait until it takes more.
+      // (EWOULDBLOCK is EAGAIN on Linux: named for the systems where the
+      // two differ.)
       if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitready(numFd, POLLOUT)) continue;
       return false;
     }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,12 +108,23 @@ void readarguments(int argc, char** argv) {
 // its number and receive what is meant for the screen or standard error.
 // It is taken by a descriptor that refuses every read and write with
 // EBADF, as a closed one does: what the program reports for a closed input
-// or output stays the same.
+// or output stays the same. When it cannot be taken, the run ends at once
+// (status 1), before it could open a file by that number.
 void takestandardfds() {
+  const char* aryNames[] = {"standard input", "standard output", "standard error"};
   for (int numFd = 0; numFd <= 2; ++numFd) {
+    // (F_GETFD fails only for a number that is not open, with EBADF; the
+    // test of errno leaves any other answer as an open descriptor.)
     if (fcntl(numFd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number, numFd, since the ones below it are taken.
-    while (open("/", O_PATH) < 0 && errno == EINTR) {
+    int numTaken;
+    while ((numTaken = open("/", O_PATH)) < 0 && errno == EINTR) {
+    }
+    if (numTaken < 0) {
+      char stzSubject[48];
+      std::snprintf(stzSubject, sizeof stzSubject, "cannot stand in for closed %s", aryNames[numFd]);
+      sayproblem(stzSubject, errno);
+      std::exit(1);
     }
   }
 }

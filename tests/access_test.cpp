@@ -355,20 +355,26 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     int status;
     std::string err;
     std::string pay;
+    std::string fault;  // the fault set, besides the refused mode
   } cases[] = {
-      {0, 1, "quenmar: cannot read standard input: Bad file descriptor\n", "old"},
-      {1, 1, "quenmar: cannot write standard output: Bad file descriptor\n", "old"},
-      {2, 0, "", kFilehead},
+      {0, 1, "quenmar: cannot read standard input: Bad file descriptor\n", "old", ""},
+      {1, 1, "quenmar: cannot write standard output: Bad file descriptor\n", "old", ""},
+      {2, 0, "", kFilehead, ""},
+      // The stand-in cannot be opened: the run ends before it opens a file.
+      {0, 1, "quenmar: cannot stand in for closed standard input: Too many open files in system\n", "old",
+       "open:1:23"},
+      {2, 1, "", "old", "open:1:23"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed");
+    SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed " + c.fault);
     std::filesystem::remove(path("other name"));
     oldfile(geteuid(), getegid(), 0600);
     ASSERT_EQ(link(path("pay1.txt").c_str(), path("other name").c_str()), 0);
     Command command = saveonce();
     // The mode is refused: a note on standard error, which is closed. (With
     // no input or no output, the run ends before it saves.)
-    if (c.closed == 2) command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
+    if (!c.fault.empty()) command.env = plainenv(faults({"FAULT_FAIL=" + c.fault}));
+    else if (c.closed == 2) command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
     command.closed = {c.closed};
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.status);

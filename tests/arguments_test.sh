@@ -81,6 +81,8 @@ $try" "$operand"
 done
 check 2 "" "quenmar: extra operand 'extra'
 $try" extra -- more
+check 2 "" "quenmar: extra operand 'first'
+$try" first second
 done
 unset POSIXLY_CORRECT
 # "--" alone ends the options and runs the program, here to its first question.

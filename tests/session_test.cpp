@@ -259,6 +259,12 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
        kStart + kCount + kMenu + kInvalid + kMenu + kExit + kFarewell},
       {"a wrong passcode", "1 0 6 1357 10 5\n", "", "", false, 0,
        kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell},
+      // One that cannot be told for another reason may be a terminal: echo
+      // is tried, and where it cannot go off the passcode is not asked for,
+      // and what is left of the line (all the input there is) is dropped.
+      {"isatty failing with EIO", "1 0 6 1357", "isatty:1:5", "", false, 0,
+       kStart + kCount + kMenu + kApproval + "quenmar: cannot turn off echo: Inappropriate ioctl for device\n" +
+           kMenu + kFarewell},
       {"a failed output", "1 0 10 5\n", "", "", true, 1,
        "quenmar: cannot write standard output: No space left on device\n"},
       // The file is in place when the folder cannot be flushed: the save
