@@ -12,7 +12,9 @@
 //                             strikes, so a run can tell that it did.
 //                             Without it, a run that ends through exit
 //                             with neither fault struck ends with status
-//                             125 and says so on standard error.
+//                             125 and says so on standard error, as does
+//                             one where any of the settings below that
+//                             change a call's outcome never did.
 //   FAULT_NOWAIT=1            clock_nanosleep returns at once: a wrong
 //                             passcode costs no time.
 //   FAULT_NOMODES=1           fchmod and fchown always fail with EPERM, as
@@ -119,14 +121,31 @@ static void struck(void) {
   if (fd >= 0) syscall(SYS_close, fd);
 }
 
-// A run that ends through exit with a fault set that never struck tested
+// The other settings that change what a call does, by bit, once each has.
+enum { tookhandover = 1, tookwritezero = 2, tookpieces = 4, tookfsyncsignal = 8 };
+static volatile sig_atomic_t tookeffect;
+
+// A run that ends through exit with a setting that never took effect tested
 // nothing of what it set out to: it says so on standard error and ends with
 // status 125, which no test expects. (A run that watches for the strike
 // itself, through FAULT_STRUCK, may miss on purpose.)
 __attribute__((destructor)) static void checkstruck(void) {
-  if (strikes != 0 || struckpath != NULL || (failing.n == 0 && raising.n == 0)) return;
-  static const char said[] = "fault library: the fault set never struck\n";
-  syscall(SYS_write, 2, said, sizeof said - 1);
+  static const struct {
+    const char* variable;
+    int bit;
+  } others[] = {{"FAULT_HANDOVER", tookhandover},
+                {"FAULT_WRITE_ZERO", tookwritezero},
+                {"FAULT_WRITE_PIECES", tookpieces},
+                {"FAULT_FSYNC_SIGNAL", tookfsyncsignal}};
+  const char* missed = NULL;
+  if (strikes == 0 && struckpath == NULL && (failing.n != 0 || raising.n != 0))
+    missed = failing.n != 0 ? "FAULT_FAIL" : "FAULT_RAISE";
+  for (size_t at = 0; missed == NULL && at < sizeof others / sizeof others[0]; ++at)
+    if (getenv(others[at].variable) != NULL && (tookeffect & others[at].bit) == 0) missed = others[at].variable;
+  if (missed == NULL) return;
+  char said[96];
+  int length = snprintf(said, sizeof said, "fault library: %s never took effect\n", missed);
+  syscall(SYS_write, 2, said, (size_t)length);
   syscall(SYS_exit_group, 125);
 }
 
@@ -191,6 +210,7 @@ static int fault(const char* name) {
   if (countpath != NULL) appendline(countpath, name, strlen(name));
   if (handover.n == calls && strcmp(handover.name, name) == 0) {
     int saved = errno;
+    tookeffect |= tookhandover;
     handoverterminal();
     errno = saved;
   }
@@ -260,9 +280,15 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   FAULT("write", -1)
   tracefile("write", fd);
   if (fd == 1 && memmem(buffer, count, "Data saved successfully.", 24) != NULL) trace("write 1 saved");
-  if (count > 0 && writezero(fd)) return 0;
+  if (count > 0 && writezero(fd)) {
+    tookeffect |= tookwritezero;
+    return 0;
+  }
   long pieces = setting("FAULT_WRITE_PIECES");
-  if (pieces > 0 && count > (size_t)pieces) count = (size_t)pieces;
+  if (pieces > 0 && count > (size_t)pieces) {
+    tookeffect |= tookpieces;
+    count = (size_t)pieces;
+  }
   return next(fd, buffer, count);
 }
 
@@ -273,7 +299,10 @@ int fsync(int fd) {
   int folder = syscall(SYS_fstat, fd, &st) == 0 && S_ISDIR(st.st_mode);
   tracefile("fsync", fd);
   long sig = setting("FAULT_FSYNC_SIGNAL");
-  if (sig > 0 && !folder) kill(getpid(), (int)sig);
+  if (sig > 0 && !folder) {
+    tookeffect |= tookfsyncsignal;
+    kill(getpid(), (int)sig);
+  }
   return next(fd);
 }
 
