@@ -140,6 +140,9 @@ Plan planaccess(bool bOwnerchanged, bool bGroupchanged, bool bAcl, mode_t numOwn
   return plan;
 }
 
+// (The one comparison made, of the plans before and after the owner is
+// handed over, gives the owner's class the old owner's bits in both, so
+// their first test never decides.)
 bool sameplan(const Plan& a, const Plan& b) {
   return a.numOwner == b.numOwner && a.numGroup == b.numGroup && a.numOther == b.numOther && a.bAcl == b.bAcl &&
          (!a.bAcl || a.numNamedlimit == b.numNamedlimit);
@@ -170,13 +173,19 @@ bool nowider(int numFd) {
   struct stat structNow;
   if (fstat(numFd, &structNow) != 0) return false;
   // An ACL that nothing could take away, or no telling whether there is one.
+  // (A probe is never 0: the kernel keeps no empty ACL, and takes one
+  // written empty for its removal.)
   char aryProbe[1];
   ssize_t numAcl = fgetxattr(numFd, stzAclname, aryProbe, 0);
   if (numAcl > 0 || (numAcl < 0 && !isnoacl(errno))) return false;
   bool bOwnerchanged = structNow.st_uid != structOld.st_uid;
   mode_t numOwnerbound = 7;  // the saver's own
   if (structNow.st_uid == structOld.st_uid) numOwnerbound = numOldowner;
-  else if (structNow.st_uid != geteuid())  // a third user, who may have been in any class
+  // A third user, who may have been in any class: where the file system
+  // gives a new file an owner other than its maker (root's files on a
+  // network disk that maps root to nobody). No disk that the tests can
+  // mount does that, so no test reaches it.
+  else if (structNow.st_uid != geteuid())
     numOwnerbound = numOldowner & numOldgroup & numOldother & (bOldnamed ? numOldnamedmin : 7);
   Plan bound = planaccess(bOwnerchanged, structNow.st_gid != structOld.st_gid, false, numOwnerbound);
   mode_t numMode = structNow.st_mode;
@@ -286,7 +295,8 @@ int keepaccess(int numFd) {
   }
   // An ACL that the folder's default gave the new file goes first.
   // (Where the file system cannot tell whether there is one, it is removed
-  // all the same; where it keeps none, there is nothing to remove.)
+  // all the same; where it keeps none, there is nothing to remove. A probe
+  // is never 0, as in nowider.)
   char aryProbe[1];
   ssize_t numInherited = fgetxattr(numFd, stzAclname, aryProbe, 0);
   if ((numInherited > 0 || (numInherited < 0 && !isnoacl(errno))) && fremovexattr(numFd, stzAclname) != 0 &&
