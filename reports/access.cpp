@@ -293,14 +293,16 @@ int keepaccess(int numFd) {
     }
     return numError;
   }
-  // An ACL that the folder's default gave the new file goes first.
-  // (Where the file system cannot tell whether there is one, it is removed
-  // all the same; where it keeps none, there is nothing to remove. A probe
-  // is never 0, as in nowider.)
+  // An ACL that the folder's default gave the new file goes first: its
+  // named entries would keep what the folder gave them. One that is there
+  // and cannot be removed fails the save, unless it is gone already. Where
+  // the file system cannot tell whether there is one, it is removed all the
+  // same, and where it then says it keeps none, there is nothing to remove.
+  // (A probe is never 0, as in nowider.)
   char aryProbe[1];
   ssize_t numInherited = fgetxattr(numFd, stzAclname, aryProbe, 0);
   if ((numInherited > 0 || (numInherited < 0 && !isnoacl(errno))) && fremovexattr(numFd, stzAclname) != 0 &&
-      !isnoacl(errno))
+      errno != ENODATA && (numInherited > 0 || !isnoacl(errno)))
     return errno;
   if (numAclreaderror != 0) numAclerror = numAclreaderror;
   // The old group, while nobody but the saver has any access.

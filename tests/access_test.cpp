@@ -247,7 +247,8 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
 // owner is handed over, failing or refused; an old ACL that cannot be read
 // (none possible there, or an error) or not be copied (dropped for the mode
 // under the same rule, also when the owner is handed over, or the save
-// fails); a folder's default ACL on the new file that cannot be removed.
+// fails); a folder's default ACL on the new file that cannot be removed
+// (the save fails, unless it is gone already).
 // Run as root (the old files belong to other users).
 TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
   NEED_ROOT();
@@ -306,6 +307,8 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr:1:5"}, {},
        false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the folder's default ACL not removed, ACLs said to be unsupported", 0, 0, 0640, "", "u:65534:rw",
+       {"FAULT_FAIL=fremovexattr:1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
       // Its removal saying there is none goes on; with modes refused, an ACL
       // still on the new file means it is not taken for one as narrow as
       // the old.
@@ -361,6 +364,8 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
        "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr:2:5"}, true,
        ""},
+      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr:2:5,fremovexattr:1:5"},
+       false, "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat:3:5"}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n"},
       {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr:3:5"},
