@@ -322,10 +322,15 @@ int keepaccess(int numFd) {
   // file's mode, may change it.
   if (fchown(numFd, structOld.st_uid, uid_t(-1)) == 0) {
     Plan final = planaccess(false, bGroupchanged, numAclerror == 0, numOldowner);
-    if (sameplan(final, plan)) return 0;
+    // The file is as the plan made it, unless its mode was refused: then it
+    // was judged no wider while the saver owned it, and is judged again now
+    // that the old owner does, who may have had less.
+    if (numModeerror == 0 && sameplan(final, plan)) return 0;
     int numError = applyplan(numFd, final);
-    if (numError != 0 && !isrefusal(numError)) return numError;
-    if (numError != 0) numModeerror = numError;  // the narrower access stays
+    if (numError == 0) numModeerror = 0;
+    else if (!isrefusal(numError)) return numError;
+    else if (numModeerror != 0 && !nowider(numFd)) return numError;
+    else numModeerror = numError;  // what it has is narrower, or no wider
     return 0;
   }
   if (!isrefusal(errno)) return errno;

@@ -244,11 +244,12 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
 // the owner to hand over), with and without the right to change owners; an
 // owner or group refused as a file system without them refuses it
 // (EINVAL), or failing (the save fails); the access given back once the
-// owner is handed over, failing or refused; an old ACL that cannot be read
-// (none possible there, or an error) or not be copied (dropped for the mode
-// under the same rule, also when the owner is handed over, or the save
-// fails); a folder's default ACL on the new file that cannot be removed
-// (the save fails, unless it is gone already).
+// owner is handed over, failing or refused; a mode refused while the saver
+// owns the file, tried again once the old owner does; an old ACL that
+// cannot be read (none possible there, or an error) or not be copied
+// (dropped for the mode under the same rule, also when the owner is handed
+// over, or the save fails); a folder's default ACL on the new file that
+// cannot be removed (the save fails, unless it is gone already).
 // Run as root (the old files belong to other users).
 TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
   NEED_ROOT();
@@ -283,6 +284,17 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
        {}, false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the group's write given back after the handover, refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:2:1"},
        {}, true, "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0440, 65534},
+      // A mode refused while the saver owns the file is tried again once the
+      // old owner does, who may have had less; refused again, the save
+      // fails where the old owner would gain.
+      {"the mode refused before the handover, kept after it", 65534, 0, 0440, "", "", {"FAULT_FAIL=fchmod:1:1"}, {},
+       true, "", 0440, 65534},
+      {"the mode refused before and after the handover, the old owner gaining", 65534, 0, 0440, "", "",
+       {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, false,
+       "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
+      {"the mode refused before and after the handover, nobody gaining", 65534, 0, 0640, "", "",
+       {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0600, 65534},
       // A file system that refuses modes and owners: the new file, the
       // saver's and as narrow as it was made, is no wider for anyone but the
       // saver, whose own bits are not bounded by the old owner's.
