@@ -140,6 +140,9 @@ Plan planaccess(bool bOwnerchanged, bool bGroupchanged, bool bAcl, mode_t numOwn
   return plan;
 }
 
+// (The one comparison made, of the plans before and after the owner is
+// handed over, gives the owner's class the old owner's bits in both, so
+// their first test never decides.)
 bool sameplan(const Plan& a, const Plan& b) {
   return a.numOwner == b.numOwner && a.numGroup == b.numGroup && a.numOther == b.numOther && a.bAcl == b.bAcl &&
          (!a.bAcl || a.numNamedlimit == b.numNamedlimit);
@@ -170,13 +173,19 @@ bool nowider(int numFd) {
   struct stat structNow;
   if (fstat(numFd, &structNow) != 0) return false;
   // An ACL that nothing could take away, or no telling whether there is one.
+  // (A probe is never 0: the kernel keeps no empty ACL, and takes one
+  // written empty for its removal.)
   char aryProbe[1];
   ssize_t numAcl = fgetxattr(numFd, stzAclname, aryProbe, 0);
   if (numAcl > 0 || (numAcl < 0 && !isnoacl(errno))) return false;
   bool bOwnerchanged = structNow.st_uid != structOld.st_uid;
   mode_t numOwnerbound = 7;  // the saver's own
   if (structNow.st_uid == structOld.st_uid) numOwnerbound = numOldowner;
-  else if (structNow.st_uid != geteuid())  // a third user, who may have been in any class
+  // A third user, who may have been in any class: where the file system
+  // gives a new file an owner other than its maker (root's files on a
+  // network disk that maps root to nobody). No disk that the tests can
+  // mount does that, so no test reaches it.
+  else if (structNow.st_uid != geteuid())
     numOwnerbound = numOldowner & numOldgroup & numOldother & (bOldnamed ? numOldnamedmin : 7);
   Plan bound = planaccess(bOwnerchanged, structNow.st_gid != structOld.st_gid, false, numOwnerbound);
   mode_t numMode = structNow.st_mode;
@@ -284,13 +293,16 @@ int keepaccess(int numFd) {
     }
     return numError;
   }
-  // An ACL that the folder's default gave the new file goes first.
-  // (Where the file system cannot tell whether there is one, it is removed
-  // all the same; where it keeps none, there is nothing to remove.)
+  // An ACL that the folder's default gave the new file goes first: its
+  // named entries would keep what the folder gave them. One that is there
+  // and cannot be removed fails the save, unless it is gone already. Where
+  // the file system cannot tell whether there is one, it is removed all the
+  // same, and where it then says it keeps none, there is nothing to remove.
+  // (A probe is never 0, as in nowider.)
   char aryProbe[1];
   ssize_t numInherited = fgetxattr(numFd, stzAclname, aryProbe, 0);
   if ((numInherited > 0 || (numInherited < 0 && !isnoacl(errno))) && fremovexattr(numFd, stzAclname) != 0 &&
-      !isnoacl(errno))
+      errno != ENODATA && (numInherited > 0 || !isnoacl(errno)))
     return errno;
   if (numAclreaderror != 0) numAclerror = numAclreaderror;
   // The old group, while nobody but the saver has any access.
@@ -310,10 +322,15 @@ int keepaccess(int numFd) {
   // file's mode, may change it.
   if (fchown(numFd, structOld.st_uid, uid_t(-1)) == 0) {
     Plan final = planaccess(false, bGroupchanged, numAclerror == 0, numOldowner);
-    if (sameplan(final, plan)) return 0;
+    // The file is as the plan made it, unless its mode was refused: then it
+    // was judged no wider while the saver owned it, and is judged again now
+    // that the old owner does, who may have had less.
+    if (numModeerror == 0 && sameplan(final, plan)) return 0;
     int numError = applyplan(numFd, final);
-    if (numError != 0 && !isrefusal(numError)) return numError;
-    if (numError != 0) numModeerror = numError;  // the narrower access stays
+    if (numError == 0) numModeerror = 0;
+    else if (!isrefusal(numError)) return numError;
+    else if (numModeerror != 0 && !nowider(numFd)) return numError;
+    else numModeerror = numError;  // what it has is narrower, or no wider
     return 0;
   }
   if (!isrefusal(errno)) return errno;

@@ -195,7 +195,8 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
 // ENOTSUP, as on disks without modes) is a note where the new file is
 // already no wider than the old one, and the save goes on; where it would
 // be wider, or nothing shows that the file system keeps no modes, the save
-// fails and the old file stays.
+// fails and the old file stays, as it does for a change that fails for any
+// other reason.
 TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
   struct {
     const char* what;
@@ -213,6 +214,8 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
        "quenmar: pay1.txt: mode not kept: Operation not supported\n"},
       {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod:1:1", false, false, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+      {"fchmod failing (EIO) with no old file", "fchmod:1:5", false, false, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"fchown of the group ENOSYS over another user's file", "fchown:1:38", false, true, true,
        "quenmar: pay1.txt: group not kept: Function not implemented\n"},
       {"fchown of the owner ENOTSUP over another user's file", "fchown:2:95", false, true, true,
@@ -240,9 +243,13 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
 // and the rest kept: an old file whose group is already the saver's (only
 // the owner to hand over), with and without the right to change owners; an
 // owner or group refused as a file system without them refuses it
-// (EINVAL); an old ACL that cannot be read (none possible there, or an error)
-// or not be copied (dropped for the mode under the same rule, or the save
-// fails); a folder's default ACL on the new file that cannot be removed.
+// (EINVAL), or failing (the save fails); the access given back once the
+// owner is handed over, failing or refused; a mode refused while the saver
+// owns the file, tried again once the old owner does; an old ACL that
+// cannot be read (none possible there, or an error) or not be copied
+// (dropped for the mode under the same rule, also when the owner is handed
+// over, or the save fails); a folder's default ACL on the new file that
+// cannot be removed (the save fails, unless it is gone already).
 // Run as root (the old files belong to other users).
 TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
   NEED_ROOT();
@@ -253,30 +260,73 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
     mode_t mode;
     const char* acl;            // setfacl -m of the old file, or ""
     const char* folderdefault;  // setfacl -d -m of the folder, or ""
-    const char* fault;          // FAULT_FAIL, or ""
+    std::vector<std::string> settings;  // FAULT_... settings, if any
     std::vector<std::string> prefix;
     bool saved;
     std::string err;
     mode_t newmode;  // the new file's, when saved
     uid_t newuid;
   } cases[] = {
-      {"only the owner to hand over", 65534, 0, 0640, "", "", "", {}, true, "", 0640, 65534},
-      {"only the owner, without the right to change owners", 65534, 0, 0640, "", "", "",
+      {"only the owner to hand over", 65534, 0, 0640, "", "", {}, {}, true, "", 0640, 65534},
+      {"only the owner, without the right to change owners", 65534, 0, 0640, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
        "quenmar: pay1.txt: owner not kept: Operation not permitted\n", 0640, 0},
-      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", "fchown:1:22", {}, true,
+      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:22"}, {}, true,
        "quenmar: pay1.txt: group not kept: Invalid argument\n", 0600, 65534},
-      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", "fgetxattr:1:95", {}, true, "", 0640, 0},
-      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", "fgetxattr:1:5", {}, true,
+      {"the group failing", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the owner failing", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      // Handed over, the owner's file gets back what the group had beyond the
+      // owner's bits; where that fails the save fails, where it is refused
+      // the narrower access stays and is told.
+      {"the group's write given back after the handover, failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:2:5"},
+       {}, false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the group's write given back after the handover, refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:2:1"},
+       {}, true, "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0440, 65534},
+      // A mode refused while the saver owns the file is tried again once the
+      // old owner does, who may have had less; refused again, the save
+      // fails where the old owner would gain.
+      {"the mode refused before the handover, kept after it", 65534, 0, 0440, "", "", {"FAULT_FAIL=fchmod:1:1"}, {},
+       true, "", 0440, 65534},
+      {"the mode refused before and after the handover, the old owner gaining", 65534, 0, 0440, "", "",
+       {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, false,
+       "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
+      {"the mode refused before and after the handover, nobody gaining", 65534, 0, 0640, "", "",
+       {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0600, 65534},
+      // A file system that refuses modes and owners: the new file, the
+      // saver's and as narrow as it was made, is no wider for anyone but the
+      // saver, whose own bits are not bounded by the old owner's.
+      {"modes and owners refused", 65534, 65534, 0440, "", "", {"FAULT_NOMODES=1"}, {}, true,
+       "quenmar: pay1.txt: owner and group not kept: Operation not permitted\n"
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n",
+       0600, 0},
+      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=fgetxattr:1:95"}, {}, true,
+       "", 0640, 0},
+      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=fgetxattr:1:5"}, {}, true,
        "quenmar: pay1.txt: ACL not kept: Input/output error\n", 0600, 0},
-      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:95", {}, true,
+      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
        "quenmar: pay1.txt: ACL not kept: Operation not supported\n", 0640, 0},
-      {"the ACL refused (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:28", {}, true,
+      {"the ACL refused (ENOTSUP), the owner handed over", 65534, 0, 0640, "u:60003:r,g::r,m::r", "",
+       {"FAULT_FAIL=fsetxattr:1:95"}, {}, true, "quenmar: pay1.txt: ACL not kept: Operation not supported\n", 0640,
+       65534},
+      {"the ACL refused (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:28"}, {}, true,
        "quenmar: pay1.txt: ACL not kept: No space left on device\n", 0640, 0},
-      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", "fsetxattr:1:5", {}, false,
+      {"the ACL refused (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:122"}, {},
+       true, "quenmar: pay1.txt: ACL not kept: Disk quota exceeded\n", 0640, 0},
+      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", "fremovexattr:1:5", {}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr:1:5"}, {},
+       false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the folder's default ACL not removed, ACLs said to be unsupported", 0, 0, 0640, "", "u:65534:rw",
+       {"FAULT_FAIL=fremovexattr:1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
+      // Its removal saying there is none goes on; with modes refused, an ACL
+      // still on the new file means it is not taken for one as narrow as
+      // the old.
+      {"the folder's default ACL said to be gone, modes refused", 0, 0, 0600, "", "u:65534:rw",
+       {"FAULT_NOMODES=1", "FAULT_FAIL=fremovexattr:1:61"}, {}, false,
+       "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -288,7 +338,7 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
       GTEST_SKIP() << "no ACLs here (setfacl refused)";
     const std::string oldacl = acl("pay1.txt");
     Command command = saveonce(c.prefix);
-    if (*c.fault != '\0') command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    if (!c.settings.empty()) command.env = plainenv(faults(c.settings));
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.saved ? 0 : 1);
     EXPECT_EQ(r.err, c.err);
@@ -326,6 +376,8 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
        "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr:2:5"}, true,
        ""},
+      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr:2:5,fremovexattr:1:5"},
+       false, "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat:3:5"}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n"},
       {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr:3:5"},

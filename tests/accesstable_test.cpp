@@ -130,6 +130,9 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       {"the owner saves", 0640, "", "", false, byO},
       {"a member of the group saves a group-writable file", 0660, "", "", false, byM},
       {"the owner may only read and the group write (0460)", 0460, "", "", false, byM},
+      {"the owner may only read and the group write (0460), root saves", 0460, "", "", false, root},
+      {"the others may write what the owner and the group may only read (0446), root saves", 0446, "", "", false,
+       root},
       {"the group is shut out (0606), one of the others saves", 0606, "", "", false, byX},
       {"the others may write (0646), one of them saves", 0646, "", "", false, byX},
       {"an ACL denies a named user", 0644, "u:60003:---", "", false, rootnochown},
@@ -139,6 +142,8 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       {"a named group may read", 0640, "g:60200:r", "", false, root},
       {"the mask narrows a named user", 0640, "u:60003:rw,m::r", "", false, rootnochown},
       {"the ACL names the owner's own group's member", 0640, "u:60002:r", "", false, byO},
+      {"a named user may write what the owner may only read", 0440, "u:60003:rw", "", false, root},
+      {"the owner has every bit, and an ACL names a user", 0740, "u:60003:r", "", false, root},
       {"a folder default ACL names a user", 0600, "", "u:60003:rw", false, root},
       {"a folder default ACL, a member of the group saves", 0660, "", "u:60003:rw,g:60200:rw", false, byM},
       {"a setgid folder of another group, the owner saves", 0640, "", "", true, byO},
@@ -224,8 +229,13 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
 
 // A real disk without modes or owners: an exFAT image, mounted through
 // FUSE on a loop device. Every file there shows one owner and one mode, and
-// a change of either is refused; the save still works, as root and as
-// another user, with and without an old pay1.txt.
+// a change of either is refused to anyone but that owner; the save still
+// works, as root and as another user, with and without an old pay1.txt.
+// Where the disk refuses what the kernel's own drivers refuse (any change
+// of mode, even by its owner), a fresh pay file is a note. The save fails
+// where a change of mode fails for another reason, and where the old
+// file's ACL cannot be read, so that the group's or the others' bits every
+// file there shows may give a user named in it more than they had.
 class Exfat : public testing::Test {
  protected:
   void SetUp() override {
@@ -243,14 +253,22 @@ class Exfat : public testing::Test {
     device = loop.out.substr(0, loop.out.find('\n'));
     mount = work + "/disk";
     std::filesystem::create_directory(mount);
-    Outcome mounted = tool({"/usr/sbin/mount.exfat-fuse", device, mount});
+    Outcome mounted = mountwith("");
     if (mounted.status != 0) GTEST_SKIP() << "the exFAT disk does not mount here: " << mounted.err;
-    mounted_ = true;
   }
   void TearDown() override {
     if (mounted_) tool({"/usr/bin/umount", mount});
     if (!device.empty()) tool({"/usr/sbin/losetup", "--detach", device});
     if (!work.empty()) removefolder(work);
+  }
+  // Mounts the disk afresh with the given options (-o), or none.
+  Outcome mountwith(const std::string& options) {
+    if (mounted_) tool({"/usr/bin/umount", mount});
+    std::vector<std::string> argv = {"/usr/sbin/mount.exfat-fuse", device, mount};
+    if (!options.empty()) argv.insert(argv.end(), {"-o", options});
+    Outcome mounted = tool(argv);
+    mounted_ = mounted.status == 0;
+    return mounted;
   }
   static Outcome tool(const std::vector<std::string>& argv) {
     Command c;
@@ -264,27 +282,57 @@ class Exfat : public testing::Test {
 };
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
-  for (bool asroot : {true, false}) {
-    for (bool old : {false, true}) {
-      SCOPED_TRACE(std::string(asroot ? "root" : "another user") + (old ? ", over an old pay1.txt" : ", no old pay1.txt"));
-      const std::string pay = mount + "/pay1.txt";
-      std::filesystem::remove(pay);
-      if (old) std::ofstream(pay) << "old";
-      Command c;
-      if (!asroot) c.argv = asuser(X);
-      c.argv.push_back(sharedcopies() + "/quenmar");
-      c.env = plainenv();
-      c.folder = mount;
-      c.input = "1 0 7 10 5\n";
-      Outcome r = runprocess(c);
-      EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.err;
-      EXPECT_EQ(readfile(pay), kFilehead);
-      EXPECT_TRUE(r.err.empty() || r.err.find(" not kept: ") != std::string::npos) << r.err;
-      std::vector<std::string> names;
-      for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
-      EXPECT_EQ(names, std::vector<std::string>{"pay1.txt"});
+  const std::string oldacl = "FAULT_FAIL=fgetxattr:1:5";  // the old file's ACL unread
+  struct {
+    const char* what;
+    bool asroot;
+    bool old;
+    std::string options;                // of the mount
+    std::vector<std::string> settings;  // FAULT_... settings, if any
+    bool saved;
+    std::string err;
+  } cases[] = {
+      {"root, no old pay1.txt", true, false, "", {}, true, ""},
+      {"root, over an old pay1.txt", true, true, "", {}, true, ""},
+      {"another user, no old pay1.txt", false, false, "", {}, true,
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"another user, over an old pay1.txt", false, true, "", {}, true,
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"root, over an old pay1.txt, whether the new file has an ACL untold", true, true, "",
+       {"FAULT_FAIL=fgetxattr:2:5"}, true, ""},
+      {"another user, no old pay1.txt, the mode failing", false, false, "", {"FAULT_FAIL=fchmod:1:5"}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n"},
+      {"root, no old pay1.txt, every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true,
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"root, modes refused, the old ACL unread, files open to the group", true, true, "fmask=0007",
+       {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+      {"root, modes refused, the old ACL unread, files open to others", true, true, "fmask=0070",
+       {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+  };
+  std::string options;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.options != options) {
+      ASSERT_EQ(mountwith(c.options).status, 0) << c.options;
+      options = c.options;
     }
+    const std::string pay = mount + "/pay1.txt";
+    std::filesystem::remove(pay);
+    if (c.old) std::ofstream(pay) << "old";
+    Command command;
+    if (!c.asroot) command.argv = asuser(X);
+    command.argv.push_back(sharedcopies() + "/quenmar");
+    command.env = plainenv(c.settings.empty() ? std::vector<std::string>{} : faults(c.settings));
+    command.folder = mount;
+    command.input = "1 0 7 10 5\n";
+    Outcome r = runprocess(command);
+    EXPECT_EQ(r.status, c.saved ? 0 : 1);
+    EXPECT_EQ(r.out.find(kSaved) != std::string::npos, c.saved) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(readfile(pay), c.saved ? kFilehead : c.old ? "old" : "<missing>");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, c.saved || c.old ? std::vector<std::string>{"pay1.txt"} : std::vector<std::string>{});
   }
 }
 

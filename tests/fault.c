@@ -3,7 +3,8 @@
 // turned on by an environment variable:
 //
 //   FAULT_FAIL=NAME:N:ERRNO   the Nth call of NAME fails with ERRNO (a number)
-//                             and does nothing else.
+//                             and does nothing else. Up to four such faults,
+//                             separated by commas, strike each its own call.
 //   FAULT_RAISE=NAME:N:SIG    the process sends itself signal SIG just before
 //                             the Nth call of NAME, which then goes on.
 //   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
@@ -11,10 +12,10 @@
 //   FAULT_STRUCK=PATH         creates PATH when FAULT_FAIL or FAULT_RAISE
 //                             strikes, so a run can tell that it did.
 //                             Without it, a run that ends through exit
-//                             with neither fault struck ends with status
-//                             125 and says so on standard error, as does
-//                             one where any of the settings below that
-//                             change a call's outcome never did.
+//                             with a fault set that did not strike ends
+//                             with status 125 and says so on standard error,
+//                             as does one where any of the settings below
+//                             that change a call's outcome never did.
 //   FAULT_NOWAIT=1            clock_nanosleep returns at once: a wrong
 //                             passcode costs no time.
 //   FAULT_NOMODES=1           fchmod and fchown always fail with EPERM, as
@@ -88,31 +89,36 @@ struct fault {
   long n;      // the call it strikes, from 1; 0 for none
   int value;   // the errno, or the signal
 };
-static struct fault failing, raising, handover;
+static struct fault failing[4], raising, handover;
 static const char* countpath;
 static const char* struckpath;
 
-static void parsefault(const char* variable, struct fault* into) {
-  const char* value = getenv(variable);
-  if (value == NULL) return;
+// Reads "NAME:N[:VALUE]" from value into into; returns where it ended.
+static const char* parsefault(const char* value, struct fault* into) {
+  if (value == NULL) return NULL;
   const char* colon = strchr(value, ':');
-  if (colon == NULL || (size_t)(colon - value) >= sizeof into->name) return;
+  if (colon == NULL || (size_t)(colon - value) >= sizeof into->name) return NULL;
   memcpy(into->name, value, (size_t)(colon - value));
   into->name[colon - value] = '\0';
   char* rest;
   into->n = strtol(colon + 1, &rest, 10);
-  if (*rest == ':') into->value = (int)strtol(rest + 1, NULL, 10);
+  if (*rest == ':') into->value = (int)strtol(rest + 1, &rest, 10);
+  return rest;
 }
 
 __attribute__((constructor)) static void readfaults(void) {
-  parsefault("FAULT_FAIL", &failing);
-  parsefault("FAULT_RAISE", &raising);
-  parsefault("FAULT_HANDOVER", &handover);
+  const char* list = getenv("FAULT_FAIL");
+  for (size_t at = 0; at < sizeof failing / sizeof failing[0] && list != NULL; ++at) {
+    list = parsefault(list, &failing[at]);
+    list = list != NULL && *list == ',' ? list + 1 : NULL;
+  }
+  parsefault(getenv("FAULT_RAISE"), &raising);
+  parsefault(getenv("FAULT_HANDOVER"), &handover);
   countpath = getenv("FAULT_COUNT");
   struckpath = getenv("FAULT_STRUCK");
 }
 
-static volatile sig_atomic_t strikes;  // how often FAULT_FAIL or FAULT_RAISE struck
+static volatile sig_atomic_t strikes;  // how often a fault of FAULT_FAIL or FAULT_RAISE struck
 
 static void struck(void) {
   ++strikes;
@@ -138,8 +144,9 @@ __attribute__((destructor)) static void checkstruck(void) {
                 {"FAULT_WRITE_PIECES", tookpieces},
                 {"FAULT_FSYNC_SIGNAL", tookfsyncsignal}};
   const char* missed = NULL;
-  if (strikes == 0 && struckpath == NULL && (failing.n != 0 || raising.n != 0))
-    missed = failing.n != 0 ? "FAULT_FAIL" : "FAULT_RAISE";
+  sig_atomic_t set = raising.n != 0;
+  for (size_t at = 0; at < sizeof failing / sizeof failing[0]; ++at) set += failing[at].n != 0;
+  if (strikes < set && struckpath == NULL) missed = failing[0].n != 0 ? "FAULT_FAIL" : "FAULT_RAISE";
   for (size_t at = 0; missed == NULL && at < sizeof others / sizeof others[0]; ++at)
     if (getenv(others[at].variable) != NULL && (tookeffect & others[at].bit) == 0) missed = others[at].variable;
   if (missed == NULL) return;
@@ -220,10 +227,11 @@ static int fault(const char* name) {
     syscall(SYS_kill, getpid(), raising.value);
     errno = saved;
   }
-  if (failing.n == calls && strcmp(failing.name, name) == 0) {
-    struck();
-    return failing.value;
-  }
+  for (size_t one = 0; one < sizeof failing / sizeof failing[0]; ++one)
+    if (failing[one].n == calls && strcmp(failing[one].name, name) == 0) {
+      struck();
+      return failing[one].value;
+    }
   return 0;
 }
 
