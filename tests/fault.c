@@ -3,7 +3,8 @@
 // turned on by an environment variable:
 //
 //   FAULT_FAIL=NAME:N:ERRNO   the Nth call of NAME fails with ERRNO (a number)
-//                             and does nothing else.
+//                             and does nothing else;
+//   FAULT_FAIL=NAME:N-M:ERRNO so do the calls after it up to the Mth.
 //   FAULT_RAISE=NAME:N:SIG    the process sends itself signal SIG just before
 //                             the Nth call of NAME, which then goes on.
 //   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
@@ -84,6 +85,7 @@ static long setting(const char* name) {
 struct fault {
   char name[32];
   long n;      // the call it strikes, from 1; 0 for none
+  long last;   // the last call it strikes (FAULT_FAIL only), n unless given
   int value;   // the errno, or the signal
 };
 static struct fault failing, raising, handover;
@@ -99,6 +101,8 @@ static void parsefault(const char* variable, struct fault* into) {
   into->name[colon - value] = '\0';
   char* rest;
   into->n = strtol(colon + 1, &rest, 10);
+  into->last = into->n;
+  if (*rest == '-') into->last = strtol(rest + 1, &rest, 10);
   if (*rest == ':') into->value = (int)strtol(rest + 1, NULL, 10);
 }
 
@@ -200,7 +204,7 @@ static int fault(const char* name) {
     syscall(SYS_kill, getpid(), raising.value);
     errno = saved;
   }
-  if (failing.n == calls && strcmp(failing.name, name) == 0) {
+  if (failing.n <= calls && calls <= failing.last && strcmp(failing.name, name) == 0) {
     struck();
     return failing.value;
   }
