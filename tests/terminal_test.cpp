@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -152,6 +153,15 @@ class Terminal {
     settings.c_lflag |= flag;
     tcsetattr(master, TCSANOW, &settings);
   }
+
+  // The terminal's settings now; and settings given to it, as another job
+  // or stty would give them.
+  termios settings() const {
+    termios now{};
+    tcgetattr(master, &now);
+    return now;
+  }
+  void setsettings(const termios& wanted) const { tcsetattr(master, TCSANOW, &wanted); }
 
   std::string screen;  // every byte the terminal showed
 
@@ -600,6 +610,18 @@ bool ended(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// Waits until the process is stopped; false if it does not come.
+bool waitstopped(pid_t pid, double seconds = 5) {
+  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000)) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+  }
+  return false;
+}
+
 // The signals that a fault in the program would raise, sent by another
 // process at the passcode prompt and in the wait after a wrong one: each
 // ends the program by itself, and the terminal's own settings, read after
@@ -823,6 +845,75 @@ TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
     for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
     close(err[0]);
     EXPECT_EQ(errors, "quenmar: cannot put the terminal back: Input/output error\n") << endofinput;
+  }
+}
+
+// Whether two settings of a terminal are the same in every field.
+bool samesettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Another job takes the terminal at the passcode (FAULT_HANDOVER), before
+// echo goes off or after, and the program, an orphaned group in the
+// background from then on, is stopped (SIGSTOP) once the prompt is on the
+// screen, while that job sets the terminal as it wants. Continued, the
+// program ends at its read. It never turns echo off for the other job, and
+// it puts its own settings back only while the terminal holds exactly the
+// ones it set: a change in any field makes the settings the other job's,
+// and so does a terminal that cannot tell what it holds, which is said.
+TEST_F(OnTerminal, ATerminalHandedToAnotherJobKeepsThatJobsSettings) {
+  enum Change { none, input, output, control, local, characters };
+  const std::string readerror = "quenmar: cannot read standard input: Input/output error\n";
+  struct {
+    const char* handover;  // the call before which the other job takes the terminal
+    Change change;         // the other job's change, while the program is stopped
+    const char* fault;     // FAULT_FAIL, or none
+    bool quiet;            // echo is off at the stop: the terminal holds the program's settings
+    bool putback;          // the terminal ends as before the passcode, else as the other job left it
+    std::string stderrtext;
+  } cases[] = {
+      {"isatty:1", none, nullptr, false, true, readerror},
+      {"ioctl:1", none, nullptr, true, true, readerror},
+      {"ioctl:1", input, nullptr, true, false, readerror},
+      {"ioctl:1", output, nullptr, true, false, readerror},
+      {"ioctl:1", control, nullptr, true, false, readerror},
+      {"ioctl:1", local, nullptr, true, false, readerror},
+      {"ioctl:1", characters, nullptr, true, false, readerror},
+      {"ioctl:1", none, "tcgetattr:3:5", true, false,
+       readerror + "quenmar: cannot put the terminal back: Input/output error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.handover) + " change " + std::to_string(c.change) + (c.fault ? c.fault : ""));
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    Launch how;
+    how.errfd = err[1];
+    std::vector<std::string> settings = {std::string("FAULT_HANDOVER=") + c.handover, "FAULT_RAISE=poll:1:19"};
+    if (c.fault != nullptr) settings.push_back(std::string("FAULT_FAIL=") + c.fault);
+    how.env = faults(settings);
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+    const termios before = t.settings();
+    t.type("1 0 6");
+    ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+    ASSERT_TRUE(waitstopped(t.id()));
+    EXPECT_EQ(t.echoing(), !c.quiet);
+    termios left = t.settings();
+    if (c.change == input) left.c_iflag ^= IXANY;
+    if (c.change == output) left.c_oflag ^= OFILL;
+    if (c.change == control) left.c_cflag ^= CSTOPB;
+    if (c.change == local) left.c_lflag ^= ECHOKE;
+    if (c.change == characters) left.c_cc[VREPRINT] = 'A' & 0x1f;  // Ctrl-A for Ctrl-R
+    t.setsettings(left);
+    t.sendsignal(SIGCONT);
+    EXPECT_EQ(t.finish(), 1);
+    EXPECT_TRUE(samesettings(t.settings(), c.putback ? before : left));
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_EQ(errors, c.stderrtext);
   }
 }
 
