@@ -777,7 +777,7 @@ TEST_F(OnTerminal, AStopInTheWaitThenBackgroundSaysNothing) {
 // ends the input as a read error does. All of it is typed at the first
 // question, so that the passcode's wait for input is the first poll and its
 // read the second, and the look for what was typed ahead the second poll.
-// The passcode's wait and read are kept to as well: a wait that fails is a
+// The passcode's own wait and read are judged too: a wait that fails is a
 // read error, and a read that finds nothing after all waits again. Echo is
 // on after every run.
 TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
