@@ -53,7 +53,11 @@ size_t readinput(size_t numAt, bool bWait) {
       return size_t(numRead);
     }
     if (numRead < 0 && errno == EINTR) continue;
+    // (EWOULDBLOCK is EAGAIN on Linux; it is tested for the systems where
+    // the two differ.)
     if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Without the wait, the poll has said that input was there: only
+      // another reader of the same input, taking it first, leaves nothing.
       if (!bWait) return 0;
       // Standard input was left non-blocking: wait for it as for any input
       // (while echo is off, watching for the terminal lost to another job).

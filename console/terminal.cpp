@@ -46,6 +46,8 @@ bool issecretsignal(int numSignal) {
   if (numSignal == SIGKILL || numSignal == SIGSTOP || numSignal == SIGCHLD || numSignal == SIGURG ||
       numSignal == SIGWINCH)
     return false;
+  // (holdsecret asks for 1 to NSIG - 1, and NSIG - 1 is SIGRTMAX: the last
+  // bound never fails.)
   return numSignal < 32 || (numSignal >= SIGRTMIN && numSignal <= SIGRTMAX);
 }
 
@@ -237,6 +239,8 @@ bool waitsecretinput() {
     int numReady = poll(&structReady, 1, 100);
     if (numReady > 0) return true;
     if (numReady < 0 && errno != EINTR) return false;
+    // (bEchooff stays 1 through the wait: only echoon and a failed echooff
+    // clear it, and no handler calls either.)
     if (numReady == 0 && (!bEchooff || !inforeground())) return true;
   }
 }

@@ -3,8 +3,10 @@
 // turned on by an environment variable:
 //
 //   FAULT_FAIL=NAME:N:ERRNO   the Nth call of NAME fails with ERRNO (a number)
-//                             and does nothing else. Up to four such faults,
-//                             separated by commas, strike each its own call.
+//                             and does nothing else;
+//   FAULT_FAIL=NAME:N-M:ERRNO so do the calls after it up to the Mth. Up
+//                             to four such faults, separated by commas,
+//                             strike each its own calls.
 //   FAULT_RAISE=NAME:N:SIG    the process sends itself signal SIG just before
 //                             the Nth call of NAME, which then goes on.
 //   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
@@ -87,7 +89,9 @@ static long setting(const char* name) {
 struct fault {
   char name[32];
   long n;      // the call it strikes, from 1; 0 for none
+  long last;   // the last call it strikes (FAULT_FAIL only), n unless given
   int value;   // the errno, or the signal
+  volatile sig_atomic_t hit;  // 1 once it has struck
 };
 static struct fault failing[4], raising, handover;
 static const char* countpath;
@@ -102,6 +106,8 @@ static const char* parsefault(const char* value, struct fault* into) {
   into->name[colon - value] = '\0';
   char* rest;
   into->n = strtol(colon + 1, &rest, 10);
+  into->last = into->n;
+  if (*rest == '-') into->last = strtol(rest + 1, &rest, 10);
   if (*rest == ':') into->value = (int)strtol(rest + 1, &rest, 10);
   return rest;
 }
@@ -118,10 +124,7 @@ __attribute__((constructor)) static void readfaults(void) {
   struckpath = getenv("FAULT_STRUCK");
 }
 
-static volatile sig_atomic_t strikes;  // how often a fault of FAULT_FAIL or FAULT_RAISE struck
-
 static void struck(void) {
-  ++strikes;
   if (struckpath == NULL) return;
   int fd = (int)syscall(SYS_openat, AT_FDCWD, struckpath, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) syscall(SYS_close, fd);
@@ -144,9 +147,11 @@ __attribute__((destructor)) static void checkstruck(void) {
                 {"FAULT_WRITE_PIECES", tookpieces},
                 {"FAULT_FSYNC_SIGNAL", tookfsyncsignal}};
   const char* missed = NULL;
-  sig_atomic_t set = raising.n != 0;
-  for (size_t at = 0; at < sizeof failing / sizeof failing[0]; ++at) set += failing[at].n != 0;
-  if (strikes < set && struckpath == NULL) missed = failing[0].n != 0 ? "FAULT_FAIL" : "FAULT_RAISE";
+  if (struckpath == NULL) {
+    if (raising.n != 0 && !raising.hit) missed = "FAULT_RAISE";
+    for (size_t at = 0; at < sizeof failing / sizeof failing[0]; ++at)
+      if (failing[at].n != 0 && !failing[at].hit) missed = "FAULT_FAIL";
+  }
   for (size_t at = 0; missed == NULL && at < sizeof others / sizeof others[0]; ++at)
     if (getenv(others[at].variable) != NULL && (tookeffect & others[at].bit) == 0) missed = others[at].variable;
   if (missed == NULL) return;
@@ -223,12 +228,14 @@ static int fault(const char* name) {
   }
   if (raising.n == calls && strcmp(raising.name, name) == 0) {
     int saved = errno;
+    raising.hit = 1;
     struck();
     syscall(SYS_kill, getpid(), raising.value);
     errno = saved;
   }
   for (size_t one = 0; one < sizeof failing / sizeof failing[0]; ++one)
-    if (failing[one].n == calls && strcmp(failing[one].name, name) == 0) {
+    if (failing[one].n <= calls && calls <= failing[one].last && strcmp(failing[one].name, name) == 0) {
+      failing[one].hit = 1;
       struck();
       return failing[one].value;
     }

@@ -571,6 +571,25 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
   EXPECT_LT(secondsnow() - start, 1.0);
 }
 
+// A script's answers in a file, with more of them after a wrong passcode
+// than the input buffer holds: the wait keeps a full buffer of them, and
+// the rest is read after it, so that the session goes on as they say.
+TEST_F(Sessions, AnswersBeyondAFullInputBufferAreKeptThroughTheWait) {
+  std::string input = "1 0 6 1234";
+  input.append(100000, ' ');
+  input += "10 5\n";
+  const std::string answers = folder + "/answers.txt";
+  std::ofstream(answers) << input;
+  Command c = program("");
+  c.env = plainenv(faults({"FAULT_NOWAIT=1", "QUENMAR_PASSCODE=4711"}));
+  c.stdinfd = open(answers.c_str(), O_RDONLY | O_CLOEXEC);
+  Outcome r = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell);
+}
+
 // A save that a signal interrupts while the new file is flushed to disk
 // (the preloaded fault sends it then) still finishes: the file in place is
 // whole and no temporary file is left; then the signal ends the program.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -152,6 +153,15 @@ class Terminal {
     settings.c_lflag |= flag;
     tcsetattr(master, TCSANOW, &settings);
   }
+
+  // The terminal's settings now; and settings given to it, as another job
+  // or stty would give them.
+  termios settings() const {
+    termios now{};
+    tcgetattr(master, &now);
+    return now;
+  }
+  void setsettings(const termios& wanted) const { tcsetattr(master, TCSANOW, &wanted); }
 
   std::string screen;  // every byte the terminal showed
 
@@ -366,23 +376,46 @@ bool readuntil(int fd, const std::string& text, std::string& bytes, double secon
   return true;
 }
 
-TEST_F(OnTerminal, OutputThatFailsWhileEchoIsOffLeavesEchoOn) {
-  // Standard output is a pipe whose reader goes away just before the
-  // passcode prompt is delivered: by SIGPIPE, or by EPIPE when that is ignored.
-  for (bool ignorepipe : {false, true}) {
-    int out[2];
+// Standard output is a pipe whose reader goes away just before the passcode
+// prompt is delivered: the program ends by SIGPIPE, or, when that is ignored,
+// by EPIPE, saying so; either way with the terminal put back, or, when the
+// terminal refuses its settings back, saying that first.
+TEST_F(OnTerminal, OutputThatFailsWhileEchoIsOffPutsTheTerminalBack) {
+  const std::string broken = "quenmar: cannot write standard output: Broken pipe\n";
+  struct {
+    bool ignorepipe;
+    const char* fault;  // FAULT_FAIL, or none
+    int status;
+    bool echoing;       // the terminal echoes after the run
+    std::string stderrtext;
+  } cases[] = {
+      {false, nullptr, 128 + SIGPIPE, true, ""},
+      {true, nullptr, 1, true, broken},
+      {true, "tcsetattr:2:5", 1, false, "quenmar: cannot put the terminal back: Input/output error\n" + broken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stderrtext);
+    int out[2], err[2];
     ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
     Launch how;
     how.outfd = out[1];
-    how.ignorepipe = ignorepipe;
+    how.errfd = err[1];
+    how.ignorepipe = c.ignorepipe;
+    if (c.fault != nullptr) how.env = faults({std::string("FAULT_FAIL=") + c.fault});
     Terminal t(folder, "4711", how);
     std::string shown;
     t.type("1 0");
     ASSERT_TRUE(readuntil(out[0], kSelectionprompt, shown)) << shown;
     close(out[0]);
     t.type("6");
-    EXPECT_EQ(t.finish(), ignorepipe ? 1 : 128 + SIGPIPE);
-    EXPECT_TRUE(t.echoing()) << (ignorepipe ? "EPIPE" : "SIGPIPE");
+    EXPECT_EQ(t.finish(), c.status);
+    EXPECT_EQ(t.echoing(), c.echoing);
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_EQ(errors, c.stderrtext);
   }
 }
 
@@ -464,12 +497,15 @@ TEST_F(OnTerminal, AContinueAfterSIGSTOPTurnsEchoOffAgain) {
   EXPECT_EQ(t.screen.find("4711"), std::string::npos);
 }
 
-// The signals ignored at start, as the kernel reports them for the process.
-unsigned long long ignoredsignals(pid_t pid) {
+// A set of signals the kernel reports for the process ("SigIgn", "SigCgt").
+unsigned long long signalsof(pid_t pid, const std::string& field) {
   std::string status = readfile("/proc/" + std::to_string(pid) + "/status");
-  size_t at = status.find("SigIgn:\t");
-  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 8, 16), nullptr, 16);
+  size_t at = status.find(field + ":\t");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
 }
+
+// The signals ignored at start, as the kernel reports them for the process.
+unsigned long long ignoredsignals(pid_t pid) { return signalsof(pid, "SigIgn"); }
 
 // SIGCONT ignored by the parent stays ignored while the passcode is read.
 TEST_F(OnTerminal, SIGCONTIgnoredAtStartStaysIgnored) {
@@ -600,6 +636,18 @@ bool ended(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// Waits until the process is stopped; false if it does not come.
+bool waitstopped(pid_t pid, double seconds = 5) {
+  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000)) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+  }
+  return false;
+}
+
 // The signals that a fault in the program would raise, sent by another
 // process at the passcode prompt and in the wait after a wrong one: each
 // ends the program by itself, and the terminal's own settings, read after
@@ -621,29 +669,56 @@ TEST_F(OnTerminal, FaultSignalsSentFromOutsideLeaveEchoOn) {
   }
 }
 
+// How many calls of name a count of calls (FAULT_COUNT) holds.
+long callsof(const std::string& count, const std::string& name) {
+  std::ifstream lines(count);
+  long calls = 0;
+  for (std::string line; std::getline(lines, line);) calls += line == name;
+  return calls;
+}
+
 // The shell takes the terminal back while the program waits at the
 // passcode, and the program's group is not orphaned: the program notices,
 // puts its saved settings back (the terminal still holds the ones it set)
 // and stops at its read in the background; continued in the foreground, it
 // turns echo off again and reads the passcode. The shell records the echo
-// at the moment of the stop, before it changes anything.
+// at the moment of the stop, before it changes anything. So it goes too
+// when the operator has been slow, and the program has waited a while in
+// the foreground already: its first look for the passcode (poll) is over.
 TEST_F(OnTerminal, TheTerminalTakenBackAtThePasscodeIsPutBack) {
-  Launch how;
-  how.jobmode = "-t";
-  Terminal t(folder, "4711", how);
-  ASSERT_TRUE(t.topasscode()) << t.screen;
-  ASSERT_FALSE(t.echoing());
-  kill(t.id(), SIGUSR1);
-  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
-  EXPECT_NE(t.screen.find("[taken]\r\n[echo on]\r\n[stopped]\r\n"), std::string::npos) << t.screen;
-  t.type("fg");
-  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
-  t.type("4711");
-  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-  t.type("0.07 0.05 0.03 0.02 10 5");
-  EXPECT_EQ(t.finish(), 0);
-  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
-  EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
+  for (bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "after a while" : "at once");
+    std::string count = folder + ".count";
+    std::filesystem::remove(count);
+    Launch how;
+    how.jobmode = "-t";
+    if (slow) how.env = faults({"FAULT_COUNT=" + count});
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.topasscode()) << t.screen;
+    ASSERT_FALSE(t.echoing());
+    // Slow: the program has made a call after its first poll.
+    auto waited = [&] {
+      std::string calls = readfile(count);
+      size_t at = calls.find("poll\n");
+      return at != std::string::npos && calls.size() > at + 5;
+    };
+    for (double deadline = secondsnow() + 5; slow && !waited() && secondsnow() < deadline;) usleep(1000);
+    if (slow) {
+      ASSERT_TRUE(waited()) << "the first look for the passcode is over";
+    }
+    kill(t.id(), SIGUSR1);
+    ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+    EXPECT_NE(t.screen.find("[taken]\r\n[echo on]\r\n[stopped]\r\n"), std::string::npos) << t.screen;
+    t.type("fg");
+    ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
+    t.type("4711");
+    ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+    t.type("0.07 0.05 0.03 0.02 10 5");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+    EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
+    std::filesystem::remove(count);
+  }
 }
 
 // The job the program belongs to ends under it (its group is orphaned) and
@@ -700,23 +775,30 @@ TEST_F(OnTerminal, AStopInTheWaitThenBackgroundSaysNothing) {
 // Answers typed ahead of the wait are kept through an interrupted or a
 // failed look for them: an interruption changes nothing, any other failure
 // ends the input as a read error does. All of it is typed at the first
-// question, so that the passcode's wait for input is the first poll and the
-// look for what was typed ahead the second.
+// question, so that the passcode's wait for input is the first poll and its
+// read the second, and the look for what was typed ahead the second poll.
+// The passcode's own wait and read are judged too: a wait that fails is a
+// read error, and a read that finds nothing after all waits again. Echo is
+// on after every run.
 TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
+  const std::string nomemory = "quenmar: cannot read standard input: Cannot allocate memory\n";
   struct {
-    int error;
+    const char* fault;  // FAULT_FAIL
     int status;
-    const char* stderrtext;
+    std::string stderrtext;
   } cases[] = {
-      {EINTR, 0, ""},
-      {ENOMEM, 1, "quenmar: cannot read standard input: Cannot allocate memory\n"},
+      {"poll:2:4", 0, ""},
+      {"poll:2:12", 1, nomemory},
+      {"poll:1:12", 1, nomemory},
+      {"read:2:11", 0, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
     int err[2];
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
     Launch how;
     how.errfd = err[1];
-    how.env = faults({"FAULT_NOWAIT=1", "FAULT_FAIL=poll:2:" + std::to_string(c.error)});
+    how.env = faults({"FAULT_NOWAIT=1", std::string("FAULT_FAIL=") + c.fault});
     Terminal t(folder, "4711", how);
     ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
     t.type("1 0 6\r1234\r3");
@@ -724,7 +806,8 @@ TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
     bool listed = t.screen.find("\r\nID  \tLast   \tFirst") != std::string::npos;
     EXPECT_EQ(listed, c.status == 0) << "selection 3 typed ahead was kept and listed";
     if (c.status == 0) t.type("10 5");
-    EXPECT_EQ(t.finish(), c.status) << c.error;
+    EXPECT_EQ(t.finish(), c.status);
+    EXPECT_TRUE(t.echoing());
     std::string errors;
     char buffer[4096];
     for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
@@ -735,21 +818,30 @@ TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
 
 // The line break that stands in for the echo is written only for a line
 // that the terminal did not show: one typed after echo went off. Lines
-// typed ahead, before the passcode was asked, were shown whole.
+// typed ahead, before the passcode was asked, were shown whole; when the
+// terminal cannot tell how much was typed ahead (TIOCINQ fails), every line
+// counts as not shown. A part of a line that Ctrl-D hands over has no line
+// break for anything to stand in for.
 TEST_F(OnTerminal, TheStandInLineBreakOnlyForLinesNotShown) {
   struct {
     const char* ahead;     // typed at the first question
     const char* atprompt;  // typed at the passcode prompt
     std::string after;     // the screen after the passcode prompt begins with
+    const char* fault;     // FAULT_FAIL, or none
   } cases[] = {
-      {"1 0 6\r1234\r3\r", nullptr, onterminal(kMenu)},
-      {"1 0 6\r4711\r", nullptr, "Current FICA rate: 0.08.  Please enter new FICA rate: "},
-      {"1 0 6\r", "1234\r3\r", "\r\n\r\n" + onterminal(kMenu)},
-      {"1 0 6\r", "4711\r", "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "},
+      {"1 0 6\r1234\r3\r", nullptr, onterminal(kMenu), nullptr},
+      {"1 0 6\r4711\r", nullptr, "Current FICA rate: 0.08.  Please enter new FICA rate: ", nullptr},
+      {"1 0 6\r", "1234\r3\r", "\r\n\r\n" + onterminal(kMenu), nullptr},
+      {"1 0 6\r", "4711\r", "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: ", nullptr},
+      {"1 0 6\r1234\r3\r", nullptr, "\r\n\r\n" + onterminal(kMenu), "ioctl:1:5"},
+      {"1 0 6\r", "47\x04" "11\r", "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: ", nullptr},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.ahead) + (c.atprompt != nullptr ? c.atprompt : "")) +
+                 (c.fault != nullptr ? c.fault : ""));
     Launch how;
     how.env = faults({"FAULT_NOWAIT=1"});
+    if (c.fault != nullptr) how.env.push_back(std::string("FAULT_FAIL=") + c.fault);
     Terminal t(folder, "4711", how);
     ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
     t.press(c.ahead);
@@ -763,66 +855,187 @@ TEST_F(OnTerminal, TheStandInLineBreakOnlyForLinesNotShown) {
   }
 }
 
-// Echo refused by the terminal: the passcode is not asked for, and there is
-// no wait (no passcode was tried); standard output up to the question comes
-// before the message (both on one pipe), and the passcode typed after the
-// message is shown and taken as a menu selection, as any answer would be.
+// Echo refused by the terminal, or its settings not to be had: the passcode
+// is not asked for, and there is no wait (no passcode was tried); standard
+// output up to the question comes before the message (both on one pipe),
+// and the passcode typed after the message is shown and taken as a menu
+// selection, as any answer would be.
 TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  std::string count = folder + ".count";
-  Launch how;
-  how.outfd = out[1];
-  how.errfd = out[1];
-  how.env = faults({"FAULT_FAIL=tcsetattr:1:5", "FAULT_COUNT=" + count});
-  Terminal t(folder, "4711", how);
-  std::string shown;
-  ASSERT_TRUE(readuntil(out[0], "exit: ", shown)) << shown;
-  t.type("1 0 6");
-  const std::string refused = kStart + kCount + kMenu + "\nChanging the tax rates requires manager approval." +
-                              "quenmar: cannot turn off echo: Input/output error\n" + kMenu;
-  ASSERT_TRUE(readuntil(out[0], refused, shown)) << shown;
-  EXPECT_EQ(shown, refused);
-  t.type("4711");
-  ASSERT_TRUE(readuntil(out[0], kInvalid + kMenu, shown)) << shown;
-  t.type("10 5");
-  EXPECT_EQ(t.finish(), 0);
-  ASSERT_TRUE(readuntil(out[0], kFarewell, shown)) << shown;
-  close(out[0]);
-  EXPECT_EQ(shown, refused + kInvalid + kMenu + kExit + kFarewell);
-  EXPECT_NE(t.screen.find("4711\r\n"), std::string::npos) << "typed with echo on";
-  std::string calls = readfile(count);
-  std::filesystem::remove(count);
-  EXPECT_EQ(calls.find("clock_nanosleep"), std::string::npos) << "no wait";
+  for (const char* fault : {"tcsetattr:1:5", "tcgetattr:1:5"}) {
+    SCOPED_TRACE(fault);
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    std::string count = folder + ".count";
+    std::filesystem::remove(count);
+    Launch how;
+    how.outfd = out[1];
+    how.errfd = out[1];
+    how.env = faults({std::string("FAULT_FAIL=") + fault, "FAULT_COUNT=" + count});
+    Terminal t(folder, "4711", how);
+    std::string shown;
+    ASSERT_TRUE(readuntil(out[0], "exit: ", shown)) << shown;
+    t.type("1 0 6");
+    const std::string refused = kStart + kCount + kMenu + "\nChanging the tax rates requires manager approval." +
+                                "quenmar: cannot turn off echo: Input/output error\n" + kMenu;
+    ASSERT_TRUE(readuntil(out[0], refused, shown)) << shown;
+    EXPECT_EQ(shown, refused);
+    t.type("4711");
+    ASSERT_TRUE(readuntil(out[0], kInvalid + kMenu, shown)) << shown;
+    t.type("10 5");
+    EXPECT_EQ(t.finish(), 0);
+    ASSERT_TRUE(readuntil(out[0], kFarewell, shown)) << shown;
+    close(out[0]);
+    EXPECT_EQ(shown, refused + kInvalid + kMenu + kExit + kFarewell);
+    EXPECT_NE(t.screen.find("4711\r\n"), std::string::npos) << "typed with echo on";
+    std::string calls = readfile(count);
+    std::filesystem::remove(count);
+    EXPECT_EQ(calls.find("clock_nanosleep"), std::string::npos) << "no wait";
+  }
 }
 
-// A terminal that refuses its settings back once is asked again at the next
-// read; one that still refuses them at the end makes the run fail, saying so.
+// A terminal that refuses its settings back is asked again at the next
+// read, and one that still refuses them at the end makes the run fail,
+// saying so; an interrupted change of the settings is simply made again.
+// Refused at the end of a wrong passcode and again at the start of the next
+// one (its selection typed on the same line), the passcode is not asked for
+// and the signals are as they were once the terminal takes its settings
+// back. Refused at the end of the passcode and at the next read, the
+// program waits with the terminal still quiet; a continue after a stop
+// (SIGSTOP, while the operator turns echo on) leaves echo on, as it is
+// no longer wanted off.
 TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
-  for (bool endofinput : {false, true}) {
+  const std::string refused = "quenmar: cannot put the terminal back: Input/output error\n";
+  const std::string fica = "Please enter new FICA rate: ";
+  struct {
+    const char* fault;   // FAULT_FAIL: tcsetattr's first call turns echo off, the second puts it back
+    const char* answer;  // typed at the passcode prompt
+    std::string next;    // the screen ends with it next; empty: the run ends
+    bool echoing;        // echo is on then
+    int status;
+    std::string stderrtext;
+  } cases[] = {
+      {"tcsetattr:2:5", "4711\r", fica, true, 0, refused},
+      {"tcsetattr:2:5", "\x04", "", true, 1, refused},
+      {"tcsetattr:1:4", "4711\r", fica, true, 0, ""},
+      {"tcsetattr:2:4", "4711\r", fica, true, 0, ""},
+      {"tcsetattr:2-3:5", "1234 6\r", onterminal(kApproval + kMenu), true, 0,
+       refused + "quenmar: cannot turn off echo: Input/output error\n"},
+      {"tcsetattr:2-3:5", "4711\r", fica, false, 0, refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + " " + testing::PrintToString(c.answer));
     int err[2];
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    std::string count = folder + ".count";
+    std::filesystem::remove(count);
     Launch how;
     how.errfd = err[1];
-    how.env = faults({"FAULT_FAIL=tcsetattr:2:5"});  // the first restore, after echo went off
+    how.env = faults({"FAULT_NOWAIT=1", "FAULT_COUNT=" + count, std::string("FAULT_FAIL=") + c.fault});
     Terminal t(folder, "4711", how);
-    ASSERT_TRUE(t.topasscode()) << t.screen;
-    if (endofinput) {
-      t.press("\x04");
-      EXPECT_EQ(t.finish(), 1);
-    } else {
-      t.type("4711");
-      ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-      EXPECT_TRUE(t.echoing()) << "put back by the next read";
-      t.type("0.08 0.05 0.03 0.02 10 5");
-      EXPECT_EQ(t.finish(), 0);
+    ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+    unsigned long long caught = signalsof(t.id(), "SigCgt");
+    t.type("1 0 6");
+    ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+    EXPECT_FALSE(t.echoing());
+    t.press(c.answer);
+    if (!c.next.empty()) {
+      ASSERT_TRUE(t.prompt(c.next)) << t.screen;
+      EXPECT_EQ(t.echoing(), c.echoing);
+      if (c.echoing) {
+        EXPECT_EQ(signalsof(t.id(), "SigCgt"), caught) << "the signals' actions are as before the passcode";
+      } else {
+        ASSERT_TRUE(waitsyscall(t.id(), SYS_read));
+        long reads = callsof(count, "read");
+        t.sendsignal(SIGSTOP);
+        ASSERT_TRUE(waitstopped(t.id()));
+        t.turnon(ECHO);
+        t.sendsignal(SIGCONT);
+        // The continue ends the read (EINTR), which is made again.
+        for (double deadline = secondsnow() + 5; callsof(count, "read") == reads && secondsnow() < deadline;)
+          usleep(1000);
+        EXPECT_TRUE(t.echoing()) << "left on after the continue";
+      }
+      t.type(c.next == fica ? "0.08 0.05 0.03 0.02 10 5" : "10 5");
+    }
+    EXPECT_EQ(t.finish(), c.status);
+    if (c.status == 0) {
       EXPECT_TRUE(t.echoing());
     }
     std::string errors;
     char buffer[4096];
     for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
     close(err[0]);
-    EXPECT_EQ(errors, "quenmar: cannot put the terminal back: Input/output error\n") << endofinput;
+    EXPECT_EQ(errors, c.stderrtext);
+    std::filesystem::remove(count);
+  }
+}
+
+// Whether two settings of a terminal are the same in every field.
+bool samesettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Another job takes the terminal at the passcode (FAULT_HANDOVER), before
+// echo goes off or after, and the program, an orphaned group in the
+// background from then on, is stopped (SIGSTOP) once the prompt is on the
+// screen, while that job sets the terminal as it wants. Continued, the
+// program ends at its read. It never turns echo off for the other job, and
+// it puts its own settings back only while the terminal holds exactly the
+// ones it set: a change in any field makes the settings the other job's,
+// and so does a terminal that cannot tell what it holds, which is said.
+TEST_F(OnTerminal, ATerminalHandedToAnotherJobKeepsThatJobsSettings) {
+  enum Change { none, input, output, control, local, characters };
+  const std::string readerror = "quenmar: cannot read standard input: Input/output error\n";
+  struct {
+    const char* handover;  // the call before which the other job takes the terminal
+    Change change;         // the other job's change, while the program is stopped
+    const char* fault;     // FAULT_FAIL, or none
+    bool quiet;            // echo is off at the stop: the terminal holds the program's settings
+    bool putback;          // the terminal ends as before the passcode, else as the other job left it
+    std::string stderrtext;
+  } cases[] = {
+      {"isatty:1", none, nullptr, false, true, readerror},
+      {"ioctl:1", none, nullptr, true, true, readerror},
+      {"ioctl:1", input, nullptr, true, false, readerror},
+      {"ioctl:1", output, nullptr, true, false, readerror},
+      {"ioctl:1", control, nullptr, true, false, readerror},
+      {"ioctl:1", local, nullptr, true, false, readerror},
+      {"ioctl:1", characters, nullptr, true, false, readerror},
+      {"ioctl:1", none, "tcgetattr:3:5", true, false,
+       readerror + "quenmar: cannot put the terminal back: Input/output error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.handover) + " change " + std::to_string(c.change) + (c.fault ? c.fault : ""));
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    Launch how;
+    how.errfd = err[1];
+    std::vector<std::string> settings = {std::string("FAULT_HANDOVER=") + c.handover, "FAULT_RAISE=poll:1:19"};
+    if (c.fault != nullptr) settings.push_back(std::string("FAULT_FAIL=") + c.fault);
+    how.env = faults(settings);
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+    const termios before = t.settings();
+    t.type("1 0 6");
+    ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+    ASSERT_TRUE(waitstopped(t.id()));
+    EXPECT_EQ(t.echoing(), !c.quiet);
+    termios left = t.settings();
+    if (c.change == input) left.c_iflag ^= IXANY;
+    if (c.change == output) left.c_oflag ^= OFILL;
+    if (c.change == control) left.c_cflag ^= CSTOPB;
+    if (c.change == local) left.c_lflag ^= ECHOKE;
+    if (c.change == characters) left.c_cc[VREPRINT] = 'A' & 0x1f;  // Ctrl-A for Ctrl-R
+    t.setsettings(left);
+    t.sendsignal(SIGCONT);
+    EXPECT_EQ(t.finish(), 1);
+    EXPECT_TRUE(samesettings(t.settings(), c.putback ? before : left));
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_EQ(errors, c.stderrtext);
   }
 }
 
