@@ -253,6 +253,15 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
        kStart + kCount + kMenu + kExit + kFarewell},
       {"a failed save", "1 0 7 10 5\n", "", "folder", false, 1,
        kStart + kCount + kMenu + failed + kMenu + kExit + kFarewell},
+      // The end of input tells it as well as the exit does.
+      {"the end of input after a failed save", "1 0 7\n", "", "folder", false, 1,
+       kStart + kCount + kMenu + failed + kMenu + kFarewell},
+      // Standard output that fails as the save's message goes out: the
+      // screen's text is not tried again once standard error has spoken, and
+      // the run ends with both reasons.
+      {"standard output failing before the save's message", "1 0 7 10 5\n", "write:2:5", "folder", false, 1,
+       kStart + "quenmar: cannot save pay1.txt: Is a directory\n" +
+           "quenmar: cannot write standard output: Input/output error\n"},
       {"a failed and then a successful save", "1 0 7 7 10 5\n", "rename:1:5", "", false, 1,
        kStart + kCount + kMenu + refused + kMenu + kSaved + kMenu + kExit + kFarewell},
       {"a refused answer", "1 0 x\n10 5\n", "", "", false, 0,
@@ -261,8 +270,11 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
        kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell},
       // One that cannot be told for another reason may be a terminal: echo
       // is tried, and where it cannot go off the passcode is not asked for,
-      // and what is left of the line (all the input there is) is dropped.
-      {"isatty failing with EIO", "1 0 6 1357", "isatty:1:5", "", false, 0,
+      // and what is left of the line is dropped; the next line is read.
+      {"isatty failing with EIO", "1 0 6 1357\n10 5\n", "isatty:1:5", "", false, 0,
+       kStart + kCount + kMenu + kApproval + "quenmar: cannot turn off echo: Inappropriate ioctl for device\n" +
+           kMenu + kExit + kFarewell},
+      {"isatty failing with EIO, the line without its end", "1 0 6 1357", "isatty:1:5", "", false, 0,
        kStart + kCount + kMenu + kApproval + "quenmar: cannot turn off echo: Inappropriate ioctl for device\n" +
            kMenu + kFarewell},
       {"a failed output", "1 0 10 5\n", "", "", true, 1,
