@@ -534,6 +534,36 @@ TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
   }
 }
 
+// Whether the process has no signal waiting to be handled, its own or its
+// group's (/proc/PID/status).
+bool nonepending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  bool none = true;
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:"))
+      none = none && line.find_first_not_of("0\t ", 7) == std::string::npos;
+  return none;
+}
+
+// The signals that are ignored by default (a child has ended, urgent data
+// came, the window was resized) change nothing at the passcode: each is
+// taken once nothing is left pending, and echo stays off through it.
+TEST_F(OnTerminal, SignalsIgnoredByDefaultLeaveEchoOffAtThePasscode) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.topasscode()) << t.screen;
+  for (int number : {SIGCHLD, SIGURG, SIGWINCH}) {
+    t.sendsignal(number);
+    for (double deadline = secondsnow() + 5; !nonepending(t.id()) && secondsnow() < deadline;) usleep(1000);
+    EXPECT_TRUE(nonepending(t.id())) << number;
+    EXPECT_FALSE(t.waitecho(true, 0.2)) << number;
+  }
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
 // After a wrong passcode, echo stays off through the wait: a passcode typed
 // again meanwhile is neither shown nor taken as a selection.
 TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
@@ -617,6 +647,12 @@ TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
   EXPECT_EQ(t.finish(), 1);
 }
 
+// Whether two settings of a terminal are the same in every field.
+bool samesettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 // The first child of a process (the program under the job-control shell).
 pid_t childof(pid_t pid) {
   for (double deadline = secondsnow() + 5; secondsnow() < deadline; usleep(1000)) {
@@ -636,17 +672,20 @@ bool ended(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-// Waits until the process is stopped; false if it does not come.
-bool waitstopped(pid_t pid, double seconds = 5) {
+// Waits until the process is in the state ('T' stopped, 'S' asleep, as
+// /proc/PID/stat gives it); false if it does not come.
+bool waitstate(pid_t pid, char state, double seconds = 5) {
   for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000)) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     size_t close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == state) return true;
   }
   return false;
 }
+
+bool waitstopped(pid_t pid) { return waitstate(pid, 'T'); }
 
 // The signals that a fault in the program would raise, sent by another
 // process at the passcode prompt and in the wait after a wrong one: each
@@ -751,6 +790,9 @@ TEST_F(OnTerminal, TheTerminalLostToAnOrphanedGroupIsPutBack) {
 
 // A stop in the wait after a wrong passcode, then bg: the wait ends in the
 // background, and no message about the terminal is written (none failed).
+// What is typed meanwhile is the shell's: the end of the wait drops only
+// what the program's own terminal took, so the "fg" typed after "bg" is
+// still there for the shell when the program stops again.
 TEST_F(OnTerminal, AStopInTheWaitThenBackgroundSaysNothing) {
   Launch how;
   how.jobshell = true;
@@ -762,14 +804,49 @@ TEST_F(OnTerminal, AStopInTheWaitThenBackgroundSaysNothing) {
   t.press("\x1a");
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
   EXPECT_TRUE(t.screen.ends_with("[echo on]\r\n[stopped]\r\n")) << t.screen;
-  t.type("bg");
+  t.press("bg\rfg\r");  // the shell reads a line at a time
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << "stopped again at the menu's read in the background";
   EXPECT_TRUE(t.screen.ends_with(kSelectionprompt + "[echo on]\r\n[stopped]\r\n")) << t.screen;
-  t.type("fg");
+  // (A stopped program shows the read it was stopped in: only its state
+  // tells that it runs again.)
+  ASSERT_TRUE(waitstate(program, 'S')) << "continued in the foreground by the line typed ahead";
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
   EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
   EXPECT_EQ(t.screen.find("1234"), std::string::npos);
+}
+
+// Stopped where nothing can catch it (SIGSTOP) at the passcode and
+// continued in the background: the program finds the terminal changed (the
+// shell turned echo on), so the settings are no longer its own to put back,
+// and it stops at its read. The operator sets the terminal meanwhile, as
+// stty would, and brings the program back: it turns echo off again from
+// the settings the terminal has then, and at the end puts back what the
+// operator set, not what the terminal held before the stop.
+TEST_F(OnTerminal, SettingsGivenWhileInTheBackgroundAreKeptOnceBack) {
+  Launch how;
+  how.jobshell = true;
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.topasscode()) << t.screen;
+  pid_t program = childof(t.id());
+  ASSERT_TRUE(waitsyscall(program, SYS_poll));
+  kill(program, SIGSTOP);
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with("[echo off]\r\n[stopped]\r\n")) << t.screen;
+  t.type("bg");
+  ASSERT_TRUE(t.prompt("[stopped]\r\n")) << "stopped again at the passcode's read in the background";
+  termios operators = t.settings();
+  operators.c_cc[VREPRINT] = 'A' & 0x1f;  // Ctrl-A for Ctrl-R
+  t.setsettings(operators);
+  t.type("fg");
+  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  t.type("0.07 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(samesettings(t.settings(), operators));
+  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+  EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
 }
 
 // Answers typed ahead of the wait are kept through an interrupted or a
@@ -968,12 +1045,6 @@ TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
     EXPECT_EQ(errors, c.stderrtext);
     std::filesystem::remove(count);
   }
-}
-
-// Whether two settings of a terminal are the same in every field.
-bool samesettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // Another job takes the terminal at the passcode (FAULT_HANDOVER), before
