@@ -1,10 +1,11 @@
 // Who may read and write the pay file, measured: for each row of old files
 // (owner, group, mode, ACL entries that name users and groups, grant or
-// deny, masks), folders (a default ACL, a setgid group) and savers (root,
-// root without the right to change owners or any file's mode, the owner, a
-// member of the group, a user who may write only through the others' bits
-// or a named entry), every test user's read and write access to the old
-// file and to the new one is tried as that user. Nobody but the saver may
+// deny, masks; an ACL that cannot be copied), folders (a default ACL, a
+// setgid group) and savers (root, root without the right to change owners
+// or any file's mode, the owner, a member of the group, a user who may
+// write only through the others' bits or a named entry), every test user's
+// read and write access to the old file and to the new one is tried as
+// that user. Nobody but the saver may
 // gain any access; whoever loses some is told on standard error; the saver
 // can save again. The fault library records the new file's access after
 // every call that makes it or changes it, and no step of it gives any test
@@ -112,6 +113,7 @@ struct Row {
   std::string folderacl;    // setfacl -d -m entries for the folder, or none
   bool setgid = false;      // the folder is setgid, of group G2
   Saver saver = root;
+  std::string fault = {};   // FAULT_FAIL for the saves, or none
 };
 
 class AccessTable : public testing::Test {
@@ -143,6 +145,16 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       {"the mask narrows a named user", 0640, "u:60003:rw,m::r", "", false, rootnochown},
       {"the ACL names the owner's own group's member", 0640, "u:60002:r", "", false, byO},
       {"a named user may write what the owner may only read", 0440, "u:60003:rw", "", false, root},
+      // The owner, handed over last, is in the group's class until then,
+      // where a named group of theirs may give more than they had.
+      {"a named group of the owner's may write what the owner may only read", 0440, "g:60100:rw", "", false,
+       root},
+      // An ACL that cannot be copied (ENOTSUP): the mode alone, which gives
+      // the group no more than the mask let it have and the others no more
+      // than the least named entry.
+      {"the mask narrows the group, and the ACL cannot be copied", 0660, "g::rw,m::r", "", false, root,
+       "fsetxattr:1:95"},
+      {"an ACL denies a named user, and cannot be copied", 0644, "u:60003:---", "", false, root, "fsetxattr:1:95"},
       {"the owner has every bit, and an ACL names a user", 0740, "u:60003:r", "", false, root},
       {"a folder default ACL names a user", 0600, "", "u:60003:rw", false, root},
       {"a folder default ACL, a member of the group saves", 0660, "", "u:60003:rw,g:60200:rw", false, byM},
@@ -181,6 +193,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       c.argv.push_back(sharedcopies() + "/quenmar");
       c.env = plainenv({"LD_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string(),
                         "LD_LIBRARY_PATH=" + sharedcopies(), "FAULT_ACCESSLOG=" + log});
+      if (!row.fault.empty()) c.env.push_back("FAULT_FAIL=" + row.fault);
       c.folder = folder;
       c.input = "1 0 7 10 5\n";
       return runprocess(c);
