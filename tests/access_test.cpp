@@ -14,12 +14,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/permissions.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
 #include "tests/texts.h"
@@ -252,6 +254,7 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
 // cannot be removed (the save fails, unless it is gone already).
 // Run as root (the old files belong to other users).
 TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
+  constexpr unsigned kAnyid = 0xffffffff;  // the id of an ACL entry that names nobody
   NEED_ROOT();
   struct {
     const char* what;
@@ -266,6 +269,9 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
     std::string err;
     mode_t newmode;  // the new file's, when saved
     uid_t newuid;
+    // Its ACL's entries (tag, permissions, id), where it is neither the old
+    // one nor none.
+    std::vector<std::array<unsigned, 3>> newacl = {};
   } cases[] = {
       {"only the owner to hand over", 65534, 0, 0640, "", "", {}, {}, true, "", 0640, 65534},
       {"only the owner, without the right to change owners", 65534, 0, 0640, "", "", {},
@@ -315,12 +321,22 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
        "quenmar: pay1.txt: ACL not kept: No space left on device\n", 0640, 0},
       {"the ACL refused (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:122"}, {},
        true, "quenmar: pay1.txt: ACL not kept: Disk quota exceeded\n", 0640, 0},
+      // The ACL given back after the handover refused: the narrower one of
+      // the saver's time stays (the named user kept to what the owner had),
+      // and is told.
+      {"the ACL given back after the handover, refused", 65534, 0, 0440, "u:60003:rw", "",
+       {"FAULT_FAIL=fsetxattr:2:1"}, {}, true, "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0460,
+       65534, {{0x01, 4, kAnyid}, {0x02, 4, 60003}, {0x04, 4, kAnyid}, {0x10, 6, kAnyid}, {0x20, 0, kAnyid}}},
       {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr:1:5"}, {},
        false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the folder's default ACL not removed, ACLs said to be unsupported", 0, 0, 0640, "", "u:65534:rw",
        {"FAULT_FAIL=fremovexattr:1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
+      // Where the file system cannot tell whether the new file has one and
+      // its removal says ACLs are unsupported, there is none to remove.
+      {"whether the folder gave an ACL untold, its removal unsupported", 0, 0, 0640, "", "",
+       {"FAULT_FAIL=fgetxattr:2:5,fremovexattr:1:95"}, {}, true, "", 0640, 0},
       // Its removal saying there is none goes on; with modes refused, an ACL
       // still on the new file means it is not taken for one as narrow as
       // the old.
@@ -352,7 +368,10 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
     EXPECT_EQ(readfile(path("pay1.txt")), kFilehead);
     EXPECT_EQ(st.st_mode & 07777, c.newmode);
     EXPECT_EQ(st.st_uid, c.newuid);
-    EXPECT_EQ(acl("pay1.txt"), c.err.find("ACL not kept") != std::string::npos ? "" : oldacl);
+    if (!c.newacl.empty())
+      EXPECT_EQ(aclentries(acl("pay1.txt")), c.newacl);
+    else
+      EXPECT_EQ(acl("pay1.txt"), c.err.find("ACL not kept") != std::string::npos ? "" : oldacl);
   }
 }
 
