@@ -386,6 +386,8 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
     bool saved;
     std::string err;
   } cases[] = {
+      {"the old file's look refused", {"FAULT_FAIL=lstat:1:13"}, false,
+       "quenmar: cannot save pay1.txt: Permission denied\n"},
       {"the old file's open interrupted", {"FAULT_FAIL=open:1:4"}, true, ""},
       {"the old file's open refused", {"FAULT_FAIL=open:1:13"}, false,
        "quenmar: cannot save pay1.txt: Permission denied\n"},
