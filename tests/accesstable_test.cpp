@@ -311,6 +311,10 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
        "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
       {"another user, over an old pay1.txt", false, true, "", {}, true,
        "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      // Every file shows the mode the program gives a file it makes (0600),
+      // but not the saver as its owner: still a disk without modes.
+      {"another user, no old pay1.txt, every file shown as 0600", false, false, "fmask=0177", {}, true,
+       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
       {"root, over an old pay1.txt, whether the new file has an ACL untold", true, true, "",
        {"FAULT_FAIL=fgetxattr:2:5"}, true, ""},
       {"another user, no old pay1.txt, the mode failing", false, false, "", {"FAULT_FAIL=fchmod:1:5"}, false,
