@@ -131,7 +131,7 @@ static void struck(void) {
 }
 
 // The other settings that change what a call does, by bit, once each has.
-enum { tookhandover = 1, tookwritezero = 2, tookpieces = 4, tookfsyncsignal = 8 };
+enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4 };
 static volatile sig_atomic_t tookeffect;
 
 // A run that ends through exit with a setting that never took effect tested
@@ -142,11 +142,10 @@ __attribute__((destructor)) static void checkstruck(void) {
   static const struct {
     const char* variable;
     int bit;
-  } others[] = {{"FAULT_HANDOVER", tookhandover},
-                {"FAULT_WRITE_ZERO", tookwritezero},
+  } others[] = {{"FAULT_WRITE_ZERO", tookwritezero},
                 {"FAULT_WRITE_PIECES", tookpieces},
                 {"FAULT_FSYNC_SIGNAL", tookfsyncsignal}};
-  const char* missed = NULL;
+  const char* missed = handover.n != 0 && !handover.hit ? "FAULT_HANDOVER" : NULL;
   if (struckpath == NULL) {
     if (raising.n != 0 && !raising.hit) missed = "FAULT_RAISE";
     for (size_t at = 0; at < sizeof failing / sizeof failing[0]; ++at)
@@ -222,7 +221,7 @@ static int fault(const char* name) {
   if (countpath != NULL) appendline(countpath, name, strlen(name));
   if (handover.n == calls && strcmp(handover.name, name) == 0) {
     int saved = errno;
-    tookeffect |= tookhandover;
+    handover.hit = 1;
     handoverterminal();
     errno = saved;
   }

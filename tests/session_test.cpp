@@ -325,10 +325,7 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
     Outcome o = runprocess(command);
     if (c.outputfull) close(command.stdoutfd);
     close(both[1]);
-    std::string shown;
-    char buffer[65536];
-    for (ssize_t n; (n = read(both[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
-    close(both[0]);
+    std::string shown = readtoend(both[0]);
     EXPECT_FALSE(o.timedout);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(shown, c.both);
@@ -505,10 +502,7 @@ TEST_F(Sessions, StandardOutputComesBeforeEveryMessage) {
     command.stderrfd = both[1];
     Outcome r = runprocess(command);
     close(both[1]);
-    std::string log;
-    char buffer[4096];
-    for (ssize_t n; (n = read(both[0], buffer, sizeof buffer)) > 0;) log.append(buffer, size_t(n));
-    close(both[0]);
+    std::string log = readtoend(both[0]);
     EXPECT_EQ(r.status, c.status) << c.fault;
     EXPECT_EQ(log, c.expected) << c.fault;
   }
@@ -555,10 +549,7 @@ TEST_F(Sessions, AnEmptyNonBlockingInputIsWaitedForAsleep) {
   sleep(1);
   ASSERT_EQ(write(in[1], "5\n", 2), 2);
   close(in[1]);
-  std::string shown;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
-  close(out[0]);
+  std::string shown = readtoend(out[0]);
   int status = 0;
   rusage usage{};
   ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);

@@ -204,3 +204,11 @@ Outcome runprocess(const Command& command) {
     if (fd >= 0) close(fd);
   return ended;
 }
+
+std::string readtoend(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
+  close(fd);
+  return bytes;
+}

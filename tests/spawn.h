@@ -45,6 +45,10 @@ pid_t startprocess(const Command& command, int numIn, int numOut, int numErr);
 // as data comes, until the process has ended and they are drained.
 Outcome waitprocess(pid_t pid, double deadline, std::vector<std::pair<int, std::string*>> reads = {});
 
+// Everything that fd gives until its end (every writer has closed it);
+// then fd is closed.
+std::string readtoend(int fd);
+
 // Starts the command, feeds its input, captures its output and waits.
 Outcome runprocess(const Command& command);
 

@@ -678,7 +678,6 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   rlimit nocore = {0, 0};
   setrlimit(RLIMIT_CORE, &nocore);
 
-
   const Result base = runsweep(transport, state, {}, true);
   ASSERT_FALSE(base.ended.timedout) << base.screen;
   // How the run without a fault goes in each state.

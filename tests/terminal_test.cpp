@@ -115,6 +115,20 @@ class Terminal {
     ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
   }
 
+  // Once the program has the terminal at the passcode again: echo goes off
+  // (the check named by why), the passcode 4711 typed unseen opens the rate
+  // change with echo back on, and the new rates and the exit end the run
+  // with status 0.
+  void passcodeunseen(const char* why) {
+    ASSERT_TRUE(waitecho(false)) << why;
+    type("4711");
+    ASSERT_TRUE(prompt("Please enter new FICA rate: ")) << screen;
+    EXPECT_TRUE(echoing());
+    type("0.07 0.05 0.03 0.02 10 5");
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(screen.find("4711"), std::string::npos) << screen;
+  }
+
   // Reads until the program ends; returns its exit status.
   int finish(double seconds = 5) {
     double deadline = secondsnow() + seconds;
@@ -411,10 +425,7 @@ TEST_F(OnTerminal, OutputThatFailsWhileEchoIsOffPutsTheTerminalBack) {
     t.type("6");
     EXPECT_EQ(t.finish(), c.status);
     EXPECT_EQ(t.echoing(), c.echoing);
-    std::string errors;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
-    close(err[0]);
+    std::string errors = readtoend(err[0]);
     EXPECT_EQ(errors, c.stderrtext);
   }
 }
@@ -439,13 +450,7 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
       EXPECT_TRUE(t.stoppedechoing()) << "the background job leaves the terminal alone";
     }
     t.type("fg");
-    ASSERT_TRUE(t.waitecho(false)) << "echo goes off again when the program continues";
-    t.type("4711");
-    ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-    EXPECT_TRUE(t.echoing());
-    t.type("0.07 0.05 0.03 0.02 10 5");
-    EXPECT_EQ(t.finish(), 0);
-    EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+    ASSERT_NO_FATAL_FAILURE(t.passcodeunseen("echo goes off again when the program continues"));
     EXPECT_TRUE(t.echoing());
   }
 }
@@ -489,12 +494,7 @@ TEST_F(OnTerminal, AContinueAfterSIGSTOPTurnsEchoOffAgain) {
   usleep(100000);
   t.turnon(ECHO);  // as a shell puts its own settings back
   t.sendsignal(SIGCONT);
-  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again";
-  t.type("4711");
-  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-  t.type("0.08 0.05 0.03 0.02 10 5");
-  EXPECT_EQ(t.finish(), 0);
-  EXPECT_EQ(t.screen.find("4711"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(t.passcodeunseen("echo goes off again"));
 }
 
 // A set of signals the kernel reports for the process ("SigIgn", "SigCgt").
@@ -557,11 +557,7 @@ TEST_F(OnTerminal, SignalsIgnoredByDefaultLeaveEchoOffAtThePasscode) {
     EXPECT_TRUE(nonepending(t.id())) << number;
     EXPECT_FALSE(t.waitecho(true, 0.2)) << number;
   }
-  t.type("4711");
-  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
-  t.type("0.08 0.05 0.03 0.02 10 5");
-  EXPECT_EQ(t.finish(), 0);
+  ASSERT_NO_FATAL_FAILURE(t.passcodeunseen("echo is still off"));
 }
 
 // After a wrong passcode, echo stays off through the wait: a passcode typed
@@ -749,12 +745,7 @@ TEST_F(OnTerminal, TheTerminalTakenBackAtThePasscodeIsPutBack) {
     ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
     EXPECT_NE(t.screen.find("[taken]\r\n[echo on]\r\n[stopped]\r\n"), std::string::npos) << t.screen;
     t.type("fg");
-    ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
-    t.type("4711");
-    ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-    t.type("0.07 0.05 0.03 0.02 10 5");
-    EXPECT_EQ(t.finish(), 0);
-    EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+    ASSERT_NO_FATAL_FAILURE(t.passcodeunseen("echo goes off again in the foreground"));
     EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
     std::filesystem::remove(count);
   }
@@ -839,13 +830,8 @@ TEST_F(OnTerminal, SettingsGivenWhileInTheBackgroundAreKeptOnceBack) {
   operators.c_cc[VREPRINT] = 'A' & 0x1f;  // Ctrl-A for Ctrl-R
   t.setsettings(operators);
   t.type("fg");
-  ASSERT_TRUE(t.waitecho(false)) << "echo goes off again in the foreground";
-  t.type("4711");
-  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
-  t.type("0.07 0.05 0.03 0.02 10 5");
-  EXPECT_EQ(t.finish(), 0);
+  ASSERT_NO_FATAL_FAILURE(t.passcodeunseen("echo goes off again in the foreground"));
   EXPECT_TRUE(samesettings(t.settings(), operators));
-  EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
   EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
 }
 
@@ -885,10 +871,7 @@ TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
     if (c.status == 0) t.type("10 5");
     EXPECT_EQ(t.finish(), c.status);
     EXPECT_TRUE(t.echoing());
-    std::string errors;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
-    close(err[0]);
+    std::string errors = readtoend(err[0]);
     EXPECT_EQ(errors, c.stderrtext);
   }
 }
@@ -1038,10 +1021,7 @@ TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
     if (c.status == 0) {
       EXPECT_TRUE(t.echoing());
     }
-    std::string errors;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
-    close(err[0]);
+    std::string errors = readtoend(err[0]);
     EXPECT_EQ(errors, c.stderrtext);
     std::filesystem::remove(count);
   }
@@ -1102,10 +1082,7 @@ TEST_F(OnTerminal, ATerminalHandedToAnotherJobKeepsThatJobsSettings) {
     t.sendsignal(SIGCONT);
     EXPECT_EQ(t.finish(), 1);
     EXPECT_TRUE(samesettings(t.settings(), c.putback ? before : left));
-    std::string errors;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, size_t(n));
-    close(err[0]);
+    std::string errors = readtoend(err[0]);
     EXPECT_EQ(errors, c.stderrtext);
   }
 }
