@@ -436,6 +436,8 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
       // The stand-in cannot be opened: the run ends before it opens a file.
       {0, 1, "quenmar: cannot stand in for closed standard input: Too many open files in system\n", "old",
        "open:1:23"},
+      {1, 1, "quenmar: cannot stand in for closed standard output: Too many open files in system\n", "old",
+       "open:1:23"},
       {2, 1, "", "old", "open:1:23"},
   };
   for (const auto& c : cases) {
