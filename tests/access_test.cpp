@@ -466,6 +466,7 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
 TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
   const std::vector<std::string> entries[] = {{"QUENMAR_PASSCODE=4711"},
                                               {"QUENMAR_PASSCODE=4711", "QUENMAR_PASSCODE=2222"}};
+  bool unread = false;
   for (const auto& settings : entries) {
     Command c = saveonce();
     c.env = plainenv(settings);
@@ -482,7 +483,9 @@ TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
       ASSERT_GT(n, 0);
       shown.append(buffer, size_t(n));
     }
+    // (Only one who may trace the program, which may not dump, reads it.)
     std::string environ = readfile("/proc/" + std::to_string(pid) + "/environ");
+    unread = unread || environ == "<missing>";
     EXPECT_EQ(environ.find("QUENMAR_PASSCODE"), std::string::npos) << settings.size();
     EXPECT_EQ(environ.find("4711"), std::string::npos) << settings.size();
     EXPECT_EQ(environ.find("2222"), std::string::npos) << settings.size();
@@ -494,6 +497,8 @@ TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(shown.find("New FICA rate: 0.07"), std::string::npos) << settings.size();
   }
+  if (unread) GTEST_SKIP() << "the rate change was checked, but not the environment: /proc/PID/environ of a "
+                              "program that may not dump needs CAP_SYS_PTRACE";
 }
 
 // Ctrl-\ with a core limit set writes no core file, which would hold the
@@ -549,13 +554,15 @@ TEST_F(Access, EachGuardAgainstACoreFileShowsInProc) {
 
   int feed, shown;
   pid_t control = start({"/usr/bin/sleep", "30"}, feed, shown);
-  // Running sleep itself, as the user, with the limit the launcher gave.
+  // Running sleep itself, as the user, with the limit the launcher gave:
+  // its name in /proc/PID/stat, which anyone may read (the link to the
+  // program, /proc/PID/exe, only one who may trace it).
   auto runs = [&](pid_t pid, const std::string& program) {
-    char exe[4096] = "";
-    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1);
-    return n > 0 && std::string(exe, size_t(n)).ends_with(program);
+    std::string stat = readfile("/proc/" + std::to_string(pid) + "/stat");
+    return stat.find(" (" + program + ") ") != std::string::npos;
   };
-  while (!runs(control, "/sleep") && secondsnow() < deadline) usleep(1000);
+  while (!runs(control, "sleep") && secondsnow() < deadline) usleep(1000);
+  ASSERT_TRUE(runs(control, "sleep"));
   EXPECT_EQ(corelimit(control), "unlimited unlimited");
   EXPECT_EQ(owner(control), user);
   kill(control, SIGKILL);

@@ -164,7 +164,8 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.what) + ", saved by " + kSavernames[row.saver]);
-    std::string folder = makefolder();
+    std::string folder = makesharedfolder();  // the other users reach it
+    ASSERT_FALSE(folder.empty()) << "no folder here that every user may reach";
     const std::string pay = folder + "/pay1.txt";
     ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : 0777), 0);
     if (row.setgid) {
@@ -191,8 +192,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       if (row.saver == rootnochown) c.argv = {"/usr/bin/setpriv", "--bounding-set=-chown"};
       if (row.saver == rootnofowner) c.argv = {"/usr/bin/setpriv", "--bounding-set=-fowner"};
       c.argv.push_back(sharedcopies() + "/quenmar");
-      c.env = plainenv({"LD_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string(),
-                        "LD_LIBRARY_PATH=" + sharedcopies(), "FAULT_ACCESSLOG=" + log});
+      c.env = plainenv(sharedfaults({"FAULT_ACCESSLOG=" + log}));
       if (!row.fault.empty()) c.env.push_back("FAULT_FAIL=" + row.fault);
       c.folder = folder;
       c.input = "1 0 7 10 5\n";
@@ -256,7 +256,8 @@ class Exfat : public testing::Test {
     if (!std::filesystem::exists("/dev/fuse")) GTEST_SKIP() << "no /dev/fuse here: FUSE cannot mount";
     for (const char* tool : {"/usr/sbin/mkfs.exfat", "/usr/sbin/mount.exfat-fuse", "/usr/sbin/losetup"})
       if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing (exfatprogs, exfat-fuse, mount)";
-    work = makefolder();
+    work = makesharedfolder();  // another user saves on the disk mounted in it
+    ASSERT_FALSE(work.empty()) << "no folder here that every user may reach";
     ASSERT_EQ(chmod(work.c_str(), 0755), 0);
     std::ofstream(work + "/disk.img").close();
     std::filesystem::resize_file(work + "/disk.img", 16 << 20);
@@ -339,7 +340,7 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
     Command command;
     if (!c.asroot) command.argv = asuser(X);
     command.argv.push_back(sharedcopies() + "/quenmar");
-    command.env = plainenv(c.settings.empty() ? std::vector<std::string>{} : faults(c.settings));
+    command.env = plainenv(c.settings.empty() ? std::vector<std::string>{} : sharedfaults(c.settings));
     command.folder = mount;
     command.input = "1 0 7 10 5\n";
     Outcome r = runprocess(command);

@@ -11,6 +11,16 @@
 //                             the Nth call of NAME, which then goes on.
 //   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
 //                             a wrapped NAME: how many calls a session makes.
+//   FAULT_REACHED=PATH        appends a line "NAME" to PATH as each call of a
+//                             wrapped NAME is made: after any signal that
+//                             FAULT_RAISE sends before it (and its handler)
+//                             and any FAULT_HANDOVER, just before the call
+//                             itself; a call that FAULT_FAIL fails is not
+//                             made and has no line. The last line names the
+//                             call the program is in now (or, with nothing
+//                             between, going into): a sign of where it waits
+//                             that any user can read, as /proc is not for a
+//                             program that may not dump.
 //   FAULT_STRUCK=PATH         creates PATH when FAULT_FAIL or FAULT_RAISE
 //                             strikes, so a run can tell that it did.
 //                             Without it, a run that ends through exit
@@ -95,6 +105,7 @@ struct fault {
 };
 static struct fault failing[4], raising, handover;
 static const char* countpath;
+static const char* reachedpath;
 static const char* struckpath;
 
 // Reads "NAME:N[:VALUE]" from value into into; returns where it ended.
@@ -121,6 +132,7 @@ __attribute__((constructor)) static void readfaults(void) {
   parsefault(getenv("FAULT_RAISE"), &raising);
   parsefault(getenv("FAULT_HANDOVER"), &handover);
   countpath = getenv("FAULT_COUNT");
+  reachedpath = getenv("FAULT_REACHED");
   struckpath = getenv("FAULT_STRUCK");
 }
 
@@ -212,7 +224,7 @@ static void handoverterminal(void) {
 }
 
 // Counts a call of name; raises the signal of FAULT_RAISE when this is its
-// call. Returns the errno the call must fail with, or 0 to go on.
+// call; marks it reached when it goes on. Returns the errno the call must fail with, or 0 to go on.
 static int fault(const char* name) {
   int at = 0;
   while (tally[at].name != NULL && strcmp(tally[at].name, name) != 0) ++at;
@@ -238,6 +250,7 @@ static int fault(const char* name) {
       struck();
       return failing[one].value;
     }
+  if (reachedpath != NULL) appendline(reachedpath, name, strlen(name));
   return 0;
 }
 

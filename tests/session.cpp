@@ -4,6 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,9 +57,41 @@ std::vector<std::string> faults(const std::vector<std::string>& settings) {
   return env;
 }
 
+// Whether every user may reach path: each folder from the root down to it
+// lets others pass.
+static bool everyonereaches(const std::filesystem::path& path) {
+  std::filesystem::path at;
+  for (const auto& part : path) {
+    at /= part;
+    struct stat st;
+    if (stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
+std::string makesharedfolder() {
+  std::error_code ignored;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(ignored);
+  for (const std::filesystem::path& base : {temporary, std::filesystem::path("/tmp"), std::filesystem::path("/var/tmp")}) {
+    if (base.empty() || !everyonereaches(std::filesystem::absolute(base, ignored))) continue;
+    std::string pattern = (base / "quenmar-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) continue;
+    std::lock_guard<std::mutex> guard(folderslock);
+    static const bool registered = std::atexit(removeleftfolders) == 0;
+    (void)registered;
+    folders.insert(pattern);
+    return pattern;
+  }
+  return "";
+}
+
 const std::string& sharedcopies() {
   static const std::string folder = [] {
-    std::string made = makefolder();
+    std::string made = makesharedfolder();
+    if (made.empty()) {
+      std::fprintf(stderr, "no folder here that every user may reach (the temporary folder, /tmp, /var/tmp)\n");
+      std::abort();
+    }
     chmod(made.c_str(), 0755);
     std::filesystem::copy_file(QUENMAR_BINARY, made + "/quenmar");
     std::filesystem::copy_file(QUENMAR_FAULT, made + "/" + std::filesystem::path(QUENMAR_FAULT).filename().string());
@@ -64,6 +99,44 @@ const std::string& sharedcopies() {
     return made;
   }();
   return folder;
+}
+
+std::vector<std::string> sharedfaults(const std::vector<std::string>& settings) {
+  std::vector<std::string> env = {"LD_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string(),
+                                  "LD_LIBRARY_PATH=" + sharedcopies()};
+  env.insert(env.end(), settings.begin(), settings.end());
+  return env;
+}
+
+std::vector<std::string> callsmade(const std::string& path) {
+  std::vector<std::string> calls;
+  std::ifstream lines(path);
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  return calls;
+}
+
+bool waitcall(const std::string& path, const std::string& name, long number, double seconds) {
+  for (double deadline = secondsnow() + seconds;; usleep(1000)) {
+    long made = 0;
+    for (const std::string& call : callsmade(path)) made += call == name;
+    if (made >= number) return true;
+    if (secondsnow() > deadline) return false;
+  }
+}
+
+bool incall(const std::string& path, const std::vector<std::string>& names) {
+  std::vector<std::string> calls = callsmade(path);
+  if (calls.empty()) return false;
+  for (const std::string& name : names)
+    if (calls.back() == name) return true;
+  return false;
+}
+
+bool waitincall(const std::string& path, const std::vector<std::string>& names, double seconds) {
+  for (double deadline = secondsnow() + seconds;; usleep(1000)) {
+    if (incall(path, names)) return true;
+    if (secondsnow() > deadline) return false;
+  }
 }
 
 std::vector<std::string> asuser(uid_t uid, const std::vector<gid_t>& groups) {
@@ -83,7 +156,10 @@ bool setfacl(const std::string& folder, const std::vector<std::string>& argument
   c.argv.insert(c.argv.end(), arguments.begin(), arguments.end());
   c.env = plainenv();
   c.folder = folder;
-  return runprocess(c).status == 0;
+  c.seconds = 60;
+  Outcome o = runprocess(c);
+  if (o.timedout) ADD_FAILURE() << "setfacl did not answer within " << c.seconds << " s";
+  return o.status == 0;
 }
 
 double secondsnow() {

@@ -260,30 +260,15 @@ bool sametty(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Whether the process waits for input now, in read or in poll: then what is
-// given next finds the program waiting for it, past any signal handler that
-// ran before the read. (A program that never comes to wait meets its
-// deadline.)
-bool waitsforinput(pid_t pid, bool pollonly) {
-  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-  if (!call) {
-    // Not ours to look into (the program makes itself undumpable): its
-    // state says whether it sleeps.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-  }
-  long number = -1;
-  if (!(call >> number)) return false;  // "running", or gone
-  return number == SYS_poll || number == SYS_ppoll || (!pollonly && number == SYS_read);
-}
-
-// Runs the session once in a fresh folder.
+// Runs the session once in a fresh folder, inside one of its own that holds
+// what the fault library writes (open to all when the program runs as
+// another user, who must reach both).
 Result runsweep(Transport transport, State state, const Fault& fault, bool counting = false) {
   signal(SIGPIPE, SIG_IGN);  // a program that ends early closes its end of the input
-  std::string folder = makefolder();
+  const std::string outer = state == groupwriter ? makesharedfolder() : makefolder();
+  if (outer.empty() || (state == groupwriter && chmod(outer.c_str(), 0777) != 0)) std::abort();
+  const std::string folder = outer + "/run";
+  std::filesystem::create_directory(folder);
   if (state == foreignowner) {
     std::ofstream(folder + "/pay1.txt") << kOldfile;
     if (chown((folder + "/pay1.txt").c_str(), 65534, 65534) != 0 || chmod((folder + "/pay1.txt").c_str(), 0640) != 0)
@@ -334,8 +319,10 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
     settings.push_back("FAULT_FAIL=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
   if (fault.signal != 0)
     settings.push_back("FAULT_RAISE=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.signal));
-  std::string countpath = folder + ".count", struckpath = folder + ".struck";
+  std::string countpath = outer + "/count", struckpath = outer + "/struck", reachedpath = outer + "/reached";
   if (counting) settings.push_back("FAULT_COUNT=" + countpath);
+  // Where the program has come, to tell when it waits for input.
+  if (transport == onterminal || state == nonblocking) settings.push_back("FAULT_REACHED=" + reachedpath);
   if (!fault.name.empty()) settings.push_back("FAULT_STRUCK=" + struckpath);
   Command command;
   const char* other = std::getenv("QUENMAR_SWEEP_PROGRAM");
@@ -417,7 +404,7 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
     if (!inputdone && !ended) {
       if (transport == overpipes) {
         if (state != nonblocking ||
-            (result.screen.find("exit: ") != std::string::npos && waitsforinput(pid, true))) {
+            (result.screen.find("exit: ") != std::string::npos && incall(reachedpath, {"poll"}))) {
           ssize_t n = write(writefd, allinput.data() + sent, allinput.size() - sent);
           if (n > 0) sent += size_t(n);
           if (sent == allinput.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -427,7 +414,8 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
           }
         }
       } else if (result.screen.size() > typedat && result.screen.ends_with(": ") &&
-                 !(state == handedover && result.screen.ends_with(kPasscodeask)) && waitsforinput(pid, false)) {
+                 !(state == handedover && result.screen.ends_with(kPasscodeask)) &&
+                 incall(reachedpath, {"read", "poll"})) {
         // (Nothing is typed for a program that has lost the terminal.)
         std::string keys = next < kLines.size() ? kLines[next] + "\r" : "\x04";
         ++next;
@@ -487,12 +475,10 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   if (counting) {
     std::ifstream lines(countpath);
     for (std::string name; std::getline(lines, name);) ++result.counts[name];
-    std::filesystem::remove(countpath, ignored);
   }
   result.struck = std::filesystem::exists(struckpath, ignored);
-  std::filesystem::remove(struckpath, ignored);
   if (state == appendonly) setappendonly(folder, false);
-  removefolder(folder);
+  removefolder(outer);
   return result;
 }
 
@@ -717,7 +703,10 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     EXPECT_EQ(base.mode, 0640u);
   }
   if (state == setgidfolder || state == aclfile) {
-    EXPECT_EQ(base.gid, 0u) << "the old file's group, not the folder's";
+    EXPECT_EQ(base.gid, base.oldaccess.gid) << "the old file's group, not the folder's";
+    if (state == setgidfolder) {
+      EXPECT_NE(base.oldaccess.gid, 65534u) << "the old file is not of the folder's group to begin with";
+    }
     EXPECT_EQ(base.mode, 0640u);
     EXPECT_EQ(base.acl, state == aclfile ? oldacl() : "");
   }

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,6 +58,10 @@ class Terminal {
     if (how.jobshell || how.jobmode != nullptr) command.argv.insert(command.argv.begin(), QUENMAR_JOBSHELL);
     std::vector<std::string> settings = how.env;
     settings.push_back(std::string("QUENMAR_PASSCODE=") + passcode);
+    // Where the program has come, when the fault library is loaded.
+    reached = folder + ".reached";
+    std::filesystem::remove(reached);
+    settings.push_back("FAULT_REACHED=" + reached);
     command.env = plainenv(settings);
     command.folder = folder;
     command.terminal = name;
@@ -76,6 +79,19 @@ class Terminal {
       waitpid(pid, nullptr, 0);
     }
     if (master >= 0) close(master);
+    std::error_code ignored;
+    std::filesystem::remove(reached, ignored);
+  }
+
+  // Waits until the program, started with the fault library (faults()),
+  // has made its numberth call of name, or is in one of names now: where
+  // it waits, told by the program itself for any user (its /proc is not
+  // for a user who may not trace it). False if that does not come.
+  bool reachescall(const std::string& name, long number = 1, double seconds = 5) const {
+    return waitcall(reached, name, number, seconds);
+  }
+  bool waitsin(const std::vector<std::string>& names, double seconds = 5) const {
+    return waitincall(reached, names, seconds);
   }
 
   // Reads the screen until it ends with text, written since the last answer
@@ -195,7 +211,8 @@ class Terminal {
   }
   pid_t pid = -1;
   int master = -1;
-  size_t typed = 0;  // screen size when the last answer was typed
+  size_t typed = 0;     // screen size when the last answer was typed
+  std::string reached;  // FAULT_REACHED's file
 };
 
 // The column at which each tab-separated field of a screen line starts, with
@@ -212,27 +229,6 @@ std::vector<int> fieldcolumns(const std::string& line) {
     }
   }
   return starts;
-}
-
-// Whether the process waits in the system call numbered number now. Root
-// may look even into a program that made itself undumpable; anyone else
-// learns only that it sleeps.
-bool insyscall(pid_t pid, long number) {
-  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-  long now = -1;
-  if (call >> now) return now == number;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-}
-
-// Waits until the process is in that system call; false if it does not come.
-bool waitsyscall(pid_t pid, long number, double seconds = 5) {
-  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
-    if (insyscall(pid, number)) return true;
-  return false;
 }
 
 class OnTerminal : public testing::Test {
@@ -581,12 +577,14 @@ TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
 // An answer typed before the wait (on the line after the wrong passcode)
 // is kept for the menu.
 TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
-  Terminal t(folder, "4711");
+  Launch how;
+  how.env = faults({});
+  Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   // Both lines at once, once the program waits for the passcode with echo
   // off; then the menu, however long a loaded machine takes for the wait.
   ASSERT_TRUE(t.waitecho(false));
-  ASSERT_TRUE(waitsyscall(t.id(), SYS_poll, 30)) << "the program waits for the passcode";
+  ASSERT_TRUE(t.reachescall("poll", 1, 30)) << "the program waits for the passcode";
   t.press("1234\r3\r");
   ASSERT_TRUE(t.prompt(kSelectionprompt, 30)) << t.screen;
   EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
@@ -690,11 +688,13 @@ bool waitstopped(pid_t pid) { return waitstate(pid, 'T'); }
 TEST_F(OnTerminal, FaultSignalsSentFromOutsideLeaveEchoOn) {
   for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {
     for (bool inwait : {false, true}) {
-      Terminal t(folder, "4711");
+      Launch how;
+      how.env = faults({});
+      Terminal t(folder, "4711", how);
       ASSERT_TRUE(t.topasscode()) << t.screen;
       if (inwait) {
         t.type("1234");
-        ASSERT_TRUE(waitsyscall(t.id(), SYS_clock_nanosleep)) << "the wrong passcode's wait";
+        ASSERT_TRUE(t.reachescall("clock_nanosleep")) << "the wrong passcode's wait";
       }
       ASSERT_FALSE(t.echoing());
       t.sendsignal(number);
@@ -787,11 +787,12 @@ TEST_F(OnTerminal, TheTerminalLostToAnOrphanedGroupIsPutBack) {
 TEST_F(OnTerminal, AStopInTheWaitThenBackgroundSaysNothing) {
   Launch how;
   how.jobshell = true;
+  how.env = faults({});  // (the job shell makes none of the calls waited for)
   Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   pid_t program = childof(t.id());
   t.type("1234");
-  ASSERT_TRUE(waitsyscall(program, SYS_clock_nanosleep));
+  ASSERT_TRUE(t.reachescall("clock_nanosleep")) << "the wrong passcode's wait";
   t.press("\x1a");
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
   EXPECT_TRUE(t.screen.ends_with("[echo on]\r\n[stopped]\r\n")) << t.screen;
@@ -817,10 +818,11 @@ TEST_F(OnTerminal, AStopInTheWaitThenBackgroundSaysNothing) {
 TEST_F(OnTerminal, SettingsGivenWhileInTheBackgroundAreKeptOnceBack) {
   Launch how;
   how.jobshell = true;
+  how.env = faults({});  // (the job shell makes none of the calls waited for)
   Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   pid_t program = childof(t.id());
-  ASSERT_TRUE(waitsyscall(program, SYS_poll));
+  ASSERT_TRUE(t.reachescall("poll")) << "the program waits for the passcode";
   kill(program, SIGSTOP);
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
   EXPECT_TRUE(t.screen.ends_with("[echo off]\r\n[stopped]\r\n")) << t.screen;
@@ -1004,7 +1006,7 @@ TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
       if (c.echoing) {
         EXPECT_EQ(signalsof(t.id(), "SigCgt"), caught) << "the signals' actions are as before the passcode";
       } else {
-        ASSERT_TRUE(waitsyscall(t.id(), SYS_read));
+        ASSERT_TRUE(t.waitsin({"read"})) << "the program waits for the rates";
         long reads = callsof(count, "read");
         t.sendsignal(SIGSTOP);
         ASSERT_TRUE(waitstopped(t.id()));
