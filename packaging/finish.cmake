@@ -4,6 +4,9 @@
 # under the builder's umask; dpkg-deb gives every member 0644, and so does
 # this, in the members' headers, so that the umask leaves no trace.
 # Any failure fails the package.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()  # (stage.cmake has refused it already)
+endif()
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   file(READ "${deb}" magic LIMIT 8)
   if(NOT magic STREQUAL "!<arch>\n")

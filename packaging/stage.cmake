@@ -8,6 +8,11 @@
 #    policy asks for every manual page and changelog and for documentation
 #    over 4 KB: gzip -9n, no name and no time in the header.
 #  - Folders are 0755, the program 0755, every other file 0644.
+# Only the Debian package is made this way: the source release is git's
+# (the target dist).
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  message(FATAL_ERROR "cpack makes only the Debian package here; the source release: cmake --build build --target dist")
+endif()
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(program "${root}/bin/quenmar")
 if(NOT EXISTS "${program}")

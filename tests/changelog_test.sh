@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # packaging/changelog, as the package reads it (packaging/changelog.cmake):
-# its top entry is the project's version, and the dates of trailer lines
+# its top entry is the project's version, as NEWS's is, and the dates of trailer lines
 # come out in seconds since 1970 as Debian's tools count them.
 #   changelog_test.sh SOURCE VERSION CMAKE
 set -uo pipefail
@@ -19,6 +19,13 @@ read_changelog() {
 top=$(read_changelog "$source/packaging/changelog")
 if [[ ! $top =~ ^$version-[0-9]+\ [0-9]+$ ]]; then
   echo "the changelog's top entry is not version $version-N of the project: $top"
+  failed=1
+fi
+
+# NEWS, for users, starts with the same version: "* Version VERSION (DATE)".
+news=$(grep -m1 '^\* Version ' "$source/NEWS" || true)
+if [[ ! $news =~ ^\*\ Version\ $version\ \([0-9]{4}-[0-9]{2}-[0-9]{2}\)$ ]]; then
+  echo "NEWS's top entry is not version $version of the project: $news"
   failed=1
 fi
 
