@@ -16,11 +16,14 @@
 //                             FAULT_RAISE sends before it (and its handler)
 //                             and any FAULT_HANDOVER, just before the call
 //                             itself; a call that FAULT_FAIL fails is not
-//                             made and has no line. The last line names the
-//                             call the program is in now (or, with nothing
-//                             between, going into): a sign of where it waits
-//                             that any user can read, as /proc is not for a
-//                             program that may not dump.
+//                             made and has no line. The calls that wait
+//                             (read, poll, clock_nanosleep) add the line
+//                             "NAME returned" as they return. So a last
+//                             line "read" says that the program is in its
+//                             read now (or going into it, with nothing
+//                             between): a sign of where it waits that any
+//                             user can read, as /proc is not for a program
+//                             that may not dump.
 //   FAULT_STRUCK=PATH         creates PATH when FAULT_FAIL or FAULT_RAISE
 //                             strikes, so a run can tell that it did.
 //                             Without it, a run that ends through exit
@@ -342,13 +345,22 @@ int rename(const char* from, const char* to) {
   return next(from, to);
 }
 
+// The end of a call that waits, for FAULT_REACHED; errno stays as it was.
+static void returned(const char* name) {
+  if (reachedpath == NULL) return;
+  char line[64];
+  int length = snprintf(line, sizeof line, "%s returned", name);
+  appendline(reachedpath, line, (size_t)length);
+}
+
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, struct timespec* left) {
   static int (*next)(clockid_t, int, const struct timespec*, struct timespec*);
   NEXT("clock_nanosleep")
   int injected = fault("clock_nanosleep");
   if (injected != 0) return injected;  // it returns its error, not -1
-  if (setting("FAULT_NOWAIT") != 0) return 0;
-  return next(clock, flags, until, left);
+  int result = setting("FAULT_NOWAIT") != 0 ? 0 : next(clock, flags, until, left);
+  returned("clock_nanosleep");
+  return result;
 }
 
 // The other wrapped calls: each only counts, fails or raises, then goes on.
@@ -359,8 +371,21 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, st
     return next args;                           \
   }
 
-WRAP(ssize_t, read, -1, (int fd, void* buffer, size_t count), (fd, buffer, count))
-WRAP(int, poll, -1, (struct pollfd * fds, nfds_t count, int timeout), (fds, count, timeout))
+ssize_t read(int fd, void* buffer, size_t count) {
+  static ssize_t (*next)(int, void*, size_t);
+  FAULT("read", -1)
+  ssize_t result = next(fd, buffer, count);
+  returned("read");
+  return result;
+}
+
+int poll(struct pollfd* fds, nfds_t count, int timeout) {
+  static int (*next)(struct pollfd*, nfds_t, int);
+  FAULT("poll", -1)
+  int result = next(fds, count, timeout);
+  returned("poll");
+  return result;
+}
 int close(int fd) {
   static int (*next)(int);
   FAULT("close", -1)

@@ -48,6 +48,6 @@ for command in "${commands[@]}"; do
     echo "the README's command failed in the unpacked release: $command"
     exit 1
   fi
-  tail -3 "$work/log"
+  tail -3 "$work/log"; echo
 done
 echo "the release quenmar-$version.tar.gz builds, runs and passes its tests without git"

@@ -51,8 +51,8 @@ std::vector<std::string> callsmade(const std::string& path);
 // that does not come within seconds.
 bool waitcall(const std::string& path, const std::string& name, long number = 1, double seconds = 5);
 
-// Whether the last call that program made is one of names: it waits in
-// that call now, nothing done since.
+// Whether that program is in one of the calls that wait (read, poll,
+// clock_nanosleep) named: the last it made, and not yet returned.
 bool incall(const std::string& path, const std::vector<std::string>& names);
 
 // Waits until incall; false if that does not come within seconds.

@@ -413,10 +413,12 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
             inputdone = true;
           }
         }
-      } else if (result.screen.size() > typedat && result.screen.ends_with(": ") &&
+      } else if (state != closedstdin && result.screen.size() > typedat && result.screen.ends_with(": ") &&
                  !(state == handedover && result.screen.ends_with(kPasscodeask)) &&
                  incall(reachedpath, {"read", "poll"})) {
-        // (Nothing is typed for a program that has lost the terminal.)
+        // (Nothing is typed for a program that has lost the terminal, nor
+        // for one without standard input: its read fails at once, and keys
+        // typed in that moment would only show as the terminal's echo.)
         std::string keys = next < kLines.size() ? kLines[next] + "\r" : "\x04";
         ++next;
         typedat = result.screen.size();
