@@ -485,7 +485,7 @@ TEST_F(Access, ThePasscodeLeavesTheEnvironment) {
     }
     // (Only one who may trace the program, which may not dump, reads it.)
     std::string environ = readfile("/proc/" + std::to_string(pid) + "/environ");
-    unread = unread || environ == "<missing>";
+    unread = unread || environ == "<missing>" || environ.empty();
     EXPECT_EQ(environ.find("QUENMAR_PASSCODE"), std::string::npos) << settings.size();
     EXPECT_EQ(environ.find("4711"), std::string::npos) << settings.size();
     EXPECT_EQ(environ.find("2222"), std::string::npos) << settings.size();
