@@ -263,11 +263,14 @@ class Exfat : public testing::Test {
     std::filesystem::resize_file(work + "/disk.img", 16 << 20);
     ASSERT_EQ(tool({"/usr/sbin/mkfs.exfat", work + "/disk.img"}).status, 0);
     Outcome loop = tool({"/usr/sbin/losetup", "--find", "--show", work + "/disk.img"});
+    // The tools' own answers decide a skip; one that does not come is a failure.
+    ASSERT_FALSE(loop.timedout) << "losetup did not answer in time";
     if (loop.status != 0) GTEST_SKIP() << "no loop device here: " << loop.err;
     device = loop.out.substr(0, loop.out.find('\n'));
     mount = work + "/disk";
     std::filesystem::create_directory(mount);
     Outcome mounted = mountwith("");
+    ASSERT_FALSE(mounted.timedout) << "mount.exfat-fuse did not answer in time";
     if (mounted.status != 0) GTEST_SKIP() << "the exFAT disk does not mount here: " << mounted.err;
   }
   void TearDown() override {
