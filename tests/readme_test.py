@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
-"""The README's example session is the program's real screen.
+"""The README speaks to users first, and its example session is the
+program's real screen.
 
 Usage: readme_test.py PROGRAM README [--show]
+
+The README's sections come in the order a user reads them: building and
+running (the prerequisites as one apt-get line, then the commands), using
+the program, installing it, where to read more; the developers' material is
+HACKING.md, beside it, which the README names.
 
 Runs the program on a pseudo-terminal, types each answer of the example
 (the text between a prompt and its Enter mark) once the program shows that
@@ -68,8 +74,34 @@ def screen(program, lines):
     return [row.expandtabs(8).rstrip() for row in shown.decode().replace("\r\n", "\n").split("\n")]
 
 
+# The README's headings, in order: the user's sections first.
+LAYOUT = ["## Build and run", "## Using it", "### Scripted use", "### An example session",
+          "### The manager passcode", "### The pay file", "### Faults", "## Install and uninstall",
+          "### The Debian package", "## More to read", "## Licence"]
+
+
+def layout(readme):
+    """What is wrong with the README's layout, as a list of texts."""
+    text = open(readme, encoding="utf-8").read()
+    problems = []
+    headings = [line for line in text.split("\n") if line.startswith("## ") or line.startswith("### ")]
+    if headings != LAYOUT:
+        problems.append("the headings are %s, not %s" % (headings, LAYOUT))
+    build = text.split("\n## Build and run\n", 1)[-1].split("\n## ", 1)[0]
+    installs = [line for line in build.split("\n") if line.startswith("sudo apt-get install ")]
+    if len(installs) != 1:
+        problems.append("Build and run gives %d apt-get install lines, not one" % len(installs))
+    if "HACKING.md" not in text or not os.path.isfile(os.path.join(os.path.dirname(readme), "HACKING.md")):
+        problems.append("the README does not name HACKING.md beside it")
+    return problems
+
+
 def main():
     program, readme = sys.argv[1], sys.argv[2]
+    problems = layout(readme)
+    if problems:
+        print("\n".join(problems))
+        return 1
     lines = example(readme)
     rows = screen(os.path.abspath(program), lines)
     if "--show" in sys.argv:
