@@ -53,6 +53,11 @@ size_t readinput(size_t numAt, bool bWait) {
       return size_t(numRead);
     }
     if (numRead < 0 && errno == EINTR) continue;
+    // On a terminal left out of canonical mode, no bytes is not the end.
+    if (numRead == 0 && nothingtypedyet(structIn.numFd, bWait)) {
+      if (!bWait) return 0;
+      continue;
+    }
     // (EWOULDBLOCK is EAGAIN on Linux; it is tested for the systems where
     // the two differ.)
     if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

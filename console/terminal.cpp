@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -32,6 +33,7 @@ namespace {
 termios structSavedtty;                  // the terminal as it was before echo went off
 termios structQuiettty;                  // the same without echo, as the terminal took it
 volatile sig_atomic_t bQuiet = 0;        // 1 while the terminal may hold structQuiettty from us
+volatile sig_atomic_t bSaved = 0;        // 1 once structSavedtty holds what this secret's business puts back
 volatile sig_atomic_t numShownlines = 0; // bytes of whole lines typed ahead and shown before echo went off
 sigset_t setSecret;                      // the signals handled while echo is off
 bool bSecretmade = false;                // setSecret is filled in
@@ -82,12 +84,60 @@ bool inforeground() {
   return numOwner < 0 || numOwner == getpgrp();
 }
 
-// Sets the terminal, retrying after an interruption.
+// Sets the terminal, retrying after an interruption: the background's put
+// back, made with SIGTTOU held, which the kernel lets through.
 int settty(const termios* structSettings) {
   int numResult;
   while ((numResult = tcsetattr(numTtyfd, TCSANOW, structSettings)) != 0 && errno == EINTR) {
   }
   return numResult;
+}
+
+volatile sig_atomic_t bRefused = 0;  // the kernel sent SIGTTOU while the foreground's change was made
+
+void onrefused(int) { bRefused = 1; }
+
+// Sets the terminal as its foreground job does: SIGTTOU alone is let
+// through meanwhile, to a catcher, so that a program that is in the
+// background by the time of the call (stopped after it looked, and
+// continued there) has the change refused by the kernel (EINTR, or EIO in
+// an orphaned group) instead of changing another job's settings. A SIGTTOU
+// taken meanwhile is raised again, to wait behind the hold and then have
+// its own action: a refused program stops as any background job that
+// touches its terminal does. The handled signals must be held. Safe in a
+// signal handler.
+int setforeground(const termios* structSettings) {
+  struct sigaction structCatcher {};
+  struct sigaction structBefore {};
+  structCatcher.sa_handler = onrefused;
+  sigfillset(&structCatcher.sa_mask);
+  // (Without the catcher, the change is made as in the background.)
+  if (sigaction(SIGTTOU, &structCatcher, &structBefore) != 0) return settty(structSettings);
+  sigset_t setOnly, setBefore;
+  sigemptyset(&setOnly);
+  sigaddset(&setOnly, SIGTTOU);
+  bRefused = 0;
+  sigprocmask(SIG_UNBLOCK, &setOnly, &setBefore);
+  int numResult;
+  // Only SIGTTOU can interrupt the call: from the kernel, the refusal;
+  // from outside, while still in the foreground, it is made again.
+  while ((numResult = tcsetattr(numTtyfd, TCSANOW, structSettings)) != 0 && errno == EINTR && inforeground()) {
+  }
+  int numKepterrno = errno;
+  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  sigaction(SIGTTOU, &structBefore, nullptr);
+  if (bRefused) raise(SIGTTOU);
+  errno = numKepterrno;
+  return numResult;
+}
+
+// Whether a change of the terminal failed because the program is in the
+// background now; errno kept.
+bool refusedtobackground() {
+  int numKepterrno = errno;
+  bool bRefusedhere = (numKepterrno == EINTR || numKepterrno == EIO) && !inforeground();
+  errno = numKepterrno;
+  return bRefusedhere;
 }
 
 bool sametty(const termios& structA, const termios& structB) {
@@ -96,43 +146,77 @@ bool sametty(const termios& structA, const termios& structB) {
          std::memcmp(structA.c_cc, structB.c_cc, sizeof structA.c_cc) == 0;
 }
 
-// Turns echo off, in the foreground only. The terminal's settings are taken
-// anew unless the terminal holds the quiet ones already (continued after a
-// SIGSTOP, which nothing could catch): while the program was stopped, they
-// may have been changed. Safe in a signal handler. False, errno set, when it
-// fails.
+// The states that cannot happen: quiet settings the program could not put
+// back, or echo wanted off, without the handlers; quiet settings without
+// the saved ones. Safe in a signal handler.
+void checkstate() {
+  assert(!bQuiet || (bSaved && bHandled));
+  assert(!bEchooff || bHandled);
+  assert(bHandled || !bSaved);
+}
+
+constexpr tcflag_t numEchoflags = ECHO | ECHONL;  // echo, and even the line break of the answer
+
+// Turns echo off, in the foreground only. What to put back is judged by
+// what the terminal holds: the first time, all of it; later (continued
+// after any stop), the saved settings stay while the terminal holds exactly
+// the quiet ones the program gave it, and anything else was given while
+// the program was stopped and is the operator's, to be kept and put back,
+// but for echo, which goes back as it was found. After the change the
+// settings are read back: a terminal that took the call without turning
+// echo off (as it may) gets its settings back and the call fails
+// (ENOTSUP). Safe in a signal handler. False, errno set, when it fails.
 bool quietnow() {
-  if (!bQuiet) {
-    termios structNow;
-    if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+  termios structNow;
+  if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+  if (!bSaved) {
     structSavedtty = structNow;
-    structQuiettty = structNow;
-    structQuiettty.c_lflag &= ~tcflag_t(ECHO | ECHONL);  // not even the line break of the answer
+    bSaved = 1;
+  } else if (!bQuiet || !sametty(structNow, structQuiettty)) {
+    tcflag_t numFound = structSavedtty.c_lflag & numEchoflags;
+    structSavedtty = structNow;
+    structSavedtty.c_lflag = (structNow.c_lflag & ~numEchoflags) | numFound;
   }
-  if (settty(&structQuiettty) != 0) return false;
+  termios structWanted = structSavedtty;
+  structWanted.c_lflag &= ~numEchoflags;
+  if (setforeground(&structWanted) != 0) return false;
   bQuiet = 1;
   // What the terminal really holds now, which a driver may have adjusted:
-  // the settings that are the program's own.
+  // the settings that are the program's own, unless echo is still on.
   termios structTaken;
-  if (tcgetattr(numTtyfd, &structTaken) == 0) structQuiettty = structTaken;
-  return true;
+  bool bRead = tcgetattr(numTtyfd, &structTaken) == 0;
+  if (bRead && (structTaken.c_lflag & ECHO) == 0) {
+    structQuiettty = structTaken;
+    return true;
+  }
+  int numError = bRead ? ENOTSUP : errno;
+  if (setforeground(&structSavedtty) == 0) bQuiet = 0;
+  else structQuiettty = structWanted;
+  errno = numError;
+  return false;
 }
 
 // Puts the saved settings back if the terminal may hold the quiet ones: in
 // the foreground always, in the background only while it holds exactly
 // them (another job's settings are left alone, and are no longer the
-// program's to put back). The handled signals must be held. Safe in a
-// signal handler. False, errno set by the call that failed, while the
-// terminal keeps the program's settings.
+// program's to put back). A change refused because the program has gone to
+// the background meanwhile is judged as in the background. The handled
+// signals must be held. Safe in a signal handler. False, errno set by the
+// call that failed, while the terminal keeps the program's settings.
 bool puttermback() {
   if (!bQuiet) return true;
-  if (!inforeground()) {
-    termios structNow;
-    if (tcgetattr(numTtyfd, &structNow) != 0) return false;
-    if (!sametty(structNow, structQuiettty)) {
+  if (inforeground()) {
+    if (setforeground(&structSavedtty) == 0) {
       bQuiet = 0;
       return true;
     }
+    if (!refusedtobackground()) return false;
+  }
+  termios structNow;
+  if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+  if (!sametty(structNow, structQuiettty)) {
+    bQuiet = 0;
+    return true;
   }
   if (settty(&structSavedtty) != 0) return false;
   bQuiet = 0;
@@ -141,6 +225,7 @@ bool puttermback() {
 
 void quietagain() {
   if (bEchooff && inforeground()) quietnow();
+  checkstate();
 }
 
 void onsecretsignal(int numSignal) {
@@ -204,7 +289,9 @@ bool echooff() {
   bEchooff = 1;
   // In the background, echo goes off when the program is continued in the
   // foreground: a read there stops it first (SIGTTIN).
-  bool bDone = !inforeground() || quietnow();
+  // So too when the change is refused to a program that went to the
+  // background meanwhile.
+  bool bDone = !inforeground() || quietnow() || refusedtobackground();
   // The whole lines typed ahead by now were shown, line breaks and all.
   // (Counted only here: after a stop, lines typed with echo off before it
   // may wait in the queue too, and the stand-in is the safer guess.)
@@ -213,9 +300,13 @@ bool echooff() {
   if (!bDone) {
     int numError = errno;
     bEchooff = 0;
-    if (!bQuiet) restoreactions();
+    if (!bQuiet) {
+      bSaved = 0;
+      restoreactions();
+    }
     errno = numError;
   }
+  checkstate();
   releasesecret(&setBefore);
   return bDone;
 }
@@ -226,7 +317,11 @@ bool echoon() {
   holdsecret(&setBefore);
   bEchooff = 0;
   bool bBack = puttermback();
-  if (bBack) restoreactions();
+  if (bBack) {
+    bSaved = 0;
+    restoreactions();
+  }
+  checkstate();
   releasesecret(&setBefore);
   return bBack;
 }
@@ -243,6 +338,18 @@ bool waitsecretinput() {
     // clear it, and no handler calls either.)
     if (numReady == 0 && (!bEchooff || !inforeground())) return true;
   }
+}
+
+bool nothingtypedyet(int numFd, bool bWait) {
+  termios structNow;
+  if (tcgetattr(numFd, &structNow) != 0 || (structNow.c_lflag & ICANON) != 0) return false;
+  // A poll says when something comes (one byte is enough, whatever VMIN
+  // and VTIME say) and tells a hangup.
+  pollfd structReady = {numFd, POLLIN, 0};
+  int numReady;
+  while ((numReady = poll(&structReady, 1, bWait && !bEchooff ? -1 : 0)) < 0 && errno == EINTR) {
+  }
+  return numReady == 0 || (numReady > 0 && (structReady.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0);
 }
 
 bool readunshown(size_t numLen, bool bEndsline) {

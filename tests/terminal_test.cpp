@@ -42,6 +42,9 @@ struct Launch {
   // The job-control shell's way to lose the terminal on SIGUSR1 (-t or -w,
   // see tests/jobshell.c); implies jobshell.
   const char* jobmode = nullptr;
+  // Changes the terminal's settings before the program starts, as another
+  // program or stty may have left them.
+  void (*mode)(termios& settings) = nullptr;
 };
 
 // A program running on the slave side of a pseudo-terminal, as the leader
@@ -53,6 +56,12 @@ class Terminal {
     char name[128];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
     fcntl(master, F_SETFD, FD_CLOEXEC);
+    if (how.mode != nullptr) {
+      termios settings{};
+      tcgetattr(slave, &settings);
+      how.mode(settings);
+      tcsetattr(slave, TCSANOW, &settings);
+    }
     Command command;
     command.argv = {QUENMAR_BINARY};
     if (how.jobmode != nullptr) command.argv.insert(command.argv.begin(), how.jobmode);
@@ -1084,6 +1093,87 @@ TEST_F(OnTerminal, ATerminalHandedToAnotherJobKeepsThatJobsSettings) {
     EXPECT_TRUE(samesettings(t.settings(), c.putback ? before : left));
     std::string errors = readtoend(err[0]);
     EXPECT_EQ(errors, c.stderrtext);
+  }
+}
+
+// Modes that another program may leave the terminal in, as stty sets them.
+void noncanonical(termios& settings, cc_t least, cc_t tenths) {
+  settings.c_lflag &= ~tcflag_t(ICANON);
+  settings.c_cc[VMIN] = least;
+  settings.c_cc[VTIME] = tenths;
+}
+
+// A whole session typed on a terminal left in each mode at start, with a
+// pause (longer than a read of "min 0 time 3" waits) at one of the prompts
+// that matter: every answer is taken, the session ends only where its
+// input does, and the pay file is byte for byte the one its answers make.
+// (Raw mode sends Enter as a carriage return, which ends an answer too.)
+TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
+  struct Mode {
+    const char* name;
+    void (*set)(termios&);
+  };
+  const Mode modes[] = {
+      {"canonical", [](termios&) {}},
+      {"-icanon min 0 time 0", [](termios& s) { noncanonical(s, 0, 0); }},
+      {"-icanon min 0 time 3", [](termios& s) { noncanonical(s, 0, 3); }},
+      {"-icanon min 1", [](termios& s) { noncanonical(s, 1, 0); }},
+      {"raw",
+       [](termios& s) {
+         s.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | IMAXBEL);
+         s.c_oflag &= ~tcflag_t(OPOST);
+         s.c_lflag &= ~tcflag_t(ISIG);
+         noncanonical(s, 1, 0);
+       }},
+      {"-echo", [](termios& s) { s.c_lflag &= ~tcflag_t(ECHO); }},
+  };
+  struct Step {
+    const char* prompt;  // the end of the prompt, without line breaks
+    const char* answer;
+  };
+  const Step steps[] = {
+      {"exit: ", "1"},  // the first question
+      {"sales persons: ", "1"},
+      {"selection: ", "1"},
+      {"main menu: ", "1"},
+      {"employee #1: ", "1001"},
+      {"(7 character Max): ", "Smith"},
+      {"(7 character Max): ", "Ann"},
+      {"payrate for employee #1: ", "10"},
+      {"week 1 hours for employee #1: ", "45"},  // a record's answer
+      {"week 2 hours for employee #1: ", "40"},
+      {"selection: ", "2"},
+      {"selection: ", "6"},  // the menu, after a record was computed
+      {kPasscodeask.c_str(), "4711"},  // the passcode
+      {"new FICA rate: ", "0.07"},
+      {"new federal tax rate: ", "0.05"},
+      {"new State tax rate: ", "0.03"},
+      {"new City tax rate: ", "0.02"},
+      {"selection: ", "7"},
+      {"selection: ", "10"},
+      {"exit: ", "5"},
+  };
+  const std::string payfile = kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  for (const Mode& mode : modes) {
+    for (size_t pause : {0, 8, 11, 12}) {
+      SCOPED_TRACE(std::string(mode.name) + ", pause at " + steps[pause].prompt);
+      std::filesystem::remove(folder + "/pay1.txt");
+      Launch how;
+      how.mode = mode.set;
+      Terminal t(folder, "4711", how);
+      for (size_t at = 0; at < std::size(steps); ++at) {
+        ASSERT_TRUE(t.prompt(steps[at].prompt)) << at << testing::PrintToString(t.screen);
+        if (at == pause) {
+          EXPECT_FALSE(t.waitfor("Thank you for using", 0.45)) << "no end while nothing is typed";
+        }
+        t.type(steps[at].answer);
+      }
+      EXPECT_EQ(t.finish(), 0);
+      EXPECT_EQ(t.screen.find("Thank you for using"), t.screen.rfind("Thank you for using"));
+      EXPECT_NE(t.screen.find("New City tax rate: 0.02"), std::string::npos) << "the passcode was taken";
+      EXPECT_EQ(t.screen.find("4711"), std::string::npos);
+      EXPECT_EQ(readfile(folder + "/pay1.txt"), payfile);
+    }
   }
 }
 
