@@ -158,21 +158,23 @@ void checkstate() {
 constexpr tcflag_t numEchoflags = ECHO | ECHONL;  // echo, and even the line break of the answer
 
 // Turns echo off, in the foreground only. What to put back is judged by
-// what the terminal holds: the first time, all of it; later (continued
-// after any stop), the saved settings stay while the terminal holds exactly
-// the quiet ones the program gave it, and anything else was given while
-// the program was stopped and is the operator's, to be kept and put back,
-// but for echo, which goes back as it was found. After the change the
-// settings are read back: a terminal that took the call without turning
-// echo off (as it may) gets its settings back and the call fails
-// (ENOTSUP). Safe in a signal handler. False, errno set, when it fails.
+// what the terminal holds, whatever stopped the program before: all of it
+// when the terminal holds none of the program's settings (the first time,
+// and after they were put back); else, while it still holds exactly the
+// quiet ones, the saved settings stay; and settings given while the
+// program was stopped are the operator's, to be kept and put back, but for
+// echo, which may still be the program's and goes back as it was found.
+// After the change the settings are read back: a terminal that took the
+// call without turning echo off (as it may) gets its settings back and the
+// call fails (ENOTSUP). Safe in a signal handler. False, errno set, when
+// it fails.
 bool quietnow() {
   termios structNow;
   if (tcgetattr(numTtyfd, &structNow) != 0) return false;
-  if (!bSaved) {
+  if (!bSaved || !bQuiet) {
     structSavedtty = structNow;
     bSaved = 1;
-  } else if (!bQuiet || !sametty(structNow, structQuiettty)) {
+  } else if (!sametty(structNow, structQuiettty)) {
     tcflag_t numFound = structSavedtty.c_lflag & numEchoflags;
     structSavedtty = structNow;
     structSavedtty.c_lflag = (structNow.c_lflag & ~numEchoflags) | numFound;

@@ -844,6 +844,55 @@ TEST_F(OnTerminal, SettingsGivenWhileInTheBackgroundAreKeptOnceBack) {
   EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
 }
 
+// Stopped at the passcode by Ctrl-Z (the program puts the terminal back
+// first) or by SIGSTOP (nothing can: echo stays off), the operator changes
+// the erase character, and echo, while the program is stopped; continued
+// in the foreground, it turns echo off again from what the terminal holds
+// then, and at the end puts back what the operator set. After SIGSTOP,
+// echo off may still be the program's own: it goes back as it was found.
+TEST_F(OnTerminal, SettingsChangedWhileStoppedAreKept) {
+  for (bool ctrlz : {true, false}) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(std::string(ctrlz ? "Ctrl-Z" : "SIGSTOP") + (echo ? ", echo changed" : ""));
+      Launch how;
+      how.jobshell = ctrlz;
+      Terminal t(folder, "4711", how);
+      ASSERT_TRUE(t.topasscode()) << t.screen;
+      pid_t program = ctrlz ? childof(t.id()) : t.id();
+      if (ctrlz) {
+        t.press("\x1a");
+        ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+      } else {
+        t.sendsignal(SIGSTOP);
+        ASSERT_TRUE(waitstopped(program));
+      }
+      termios operators = t.settings();
+      EXPECT_EQ((operators.c_lflag & ECHO) != 0, ctrlz);
+      operators.c_cc[VERASE] = 'H' & 0x1f;  // Ctrl-H for DEL
+      if (echo) operators.c_lflag ^= ECHO;
+      t.setsettings(operators);
+      termios expected = operators;
+      if (!ctrlz) expected.c_lflag |= ECHO;
+      if (ctrlz) {
+        t.type("fg");
+      } else {
+        t.sendsignal(SIGCONT);
+      }
+      ASSERT_TRUE(waitstate(program, 'S')) << "back at the passcode's wait";
+      termios quiet = t.settings();
+      EXPECT_EQ(quiet.c_cc[VERASE], 'H' & 0x1f) << "kept while echo is off";
+      EXPECT_EQ(quiet.c_lflag & ECHO, 0u);
+      t.type("4711");
+      ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+      EXPECT_TRUE(samesettings(t.settings(), expected));
+      t.type("0.07 0.05 0.03 0.02 10 5");
+      EXPECT_EQ(t.finish(), 0);
+      EXPECT_TRUE(samesettings(t.settings(), expected));
+      EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+    }
+  }
+}
+
 // Answers typed ahead of the wait are kept through an interrupted or a
 // failed look for them: an interruption changes nothing, any other failure
 // ends the input as a read error does. All of it is typed at the first
@@ -924,13 +973,22 @@ TEST_F(OnTerminal, TheStandInLineBreakOnlyForLinesNotShown) {
   }
 }
 
-// Echo refused by the terminal, or its settings not to be had: the passcode
-// is not asked for, and there is no wait (no passcode was tried); standard
-// output up to the question comes before the message (both on one pipe),
-// and the passcode typed after the message is shown and taken as a menu
-// selection, as any answer would be.
+// Echo refused by the terminal, its settings not to be had, or a change
+// that the terminal took without turning echo off (read back after it, and
+// put back): the passcode is not asked for, and there is no wait (no
+// passcode was tried); standard output up to the question comes before the
+// message (both on one pipe), and the passcode typed after the message is
+// shown and taken as a menu selection, as any answer would be.
 TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
-  for (const char* fault : {"tcsetattr:1:5", "tcgetattr:1:5"}) {
+  const struct {
+    std::string fault;  // the fault library's setting
+    std::string reason;
+  } cases[] = {
+      {"FAULT_FAIL=tcsetattr:1:5", "Input/output error"},
+      {"FAULT_FAIL=tcgetattr:1:5", "Input/output error"},
+      {"FAULT_KEEPECHO=1", "Operation not supported"},
+  };
+  for (const auto& [fault, reason] : cases) {
     SCOPED_TRACE(fault);
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -939,13 +997,13 @@ TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
     Launch how;
     how.outfd = out[1];
     how.errfd = out[1];
-    how.env = faults({std::string("FAULT_FAIL=") + fault, "FAULT_COUNT=" + count});
+    how.env = faults({fault, "FAULT_COUNT=" + count});
     Terminal t(folder, "4711", how);
     std::string shown;
     ASSERT_TRUE(readuntil(out[0], "exit: ", shown)) << shown;
     t.type("1 0 6");
     const std::string refused = kStart + kCount + kMenu + "\nChanging the tax rates requires manager approval." +
-                                "quenmar: cannot turn off echo: Input/output error\n" + kMenu;
+                                "quenmar: cannot turn off echo: " + reason + "\n" + kMenu;
     ASSERT_TRUE(readuntil(out[0], refused, shown)) << shown;
     EXPECT_EQ(shown, refused);
     t.type("4711");
