@@ -1154,6 +1154,32 @@ TEST_F(OnTerminal, ATerminalHandedToAnotherJobKeepsThatJobsSettings) {
   }
 }
 
+// The program is stopped between its look at who has the terminal and its
+// change of the settings (just before the change), and another job takes
+// the terminal and sets it meanwhile; continued, the program is in the
+// background, where the kernel refuses the change: echo never goes off for
+// that job, its settings are kept, nothing is said about echo, and the
+// program, which can never have the terminal again, ends at its read.
+TEST_F(OnTerminal, AStopJustBeforeEchoGoesOffChangesNoOtherJobsSettings) {
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  Launch how;
+  how.errfd = err[1];
+  how.env = faults({"FAULT_HANDOVER=tcsetattr:1", "FAULT_RAISE=tcsetattr:1:19"});
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  t.type("1 0 6");
+  ASSERT_TRUE(waitstopped(t.id()));
+  EXPECT_TRUE(t.echoing());
+  termios left = t.settings();
+  left.c_cc[VREPRINT] = 'A' & 0x1f;  // Ctrl-A for Ctrl-R
+  t.setsettings(left);
+  t.sendsignal(SIGCONT);
+  EXPECT_EQ(t.finish(), 1);
+  EXPECT_TRUE(samesettings(t.settings(), left));
+  EXPECT_EQ(readtoend(err[0]), "quenmar: cannot read standard input: Input/output error\n");
+}
+
 // Modes that another program may leave the terminal in, as stty sets them.
 void noncanonical(termios& settings, cc_t least, cc_t tenths) {
   settings.c_lflag &= ~tcflag_t(ICANON);
