@@ -55,6 +55,12 @@ void writewhole(int16_t numValue);
 void writereal(double dblValue);
 // Writes numLen bytes as they are: the console's byte sink.
 void writebytes(const char* aryBytes, size_t numLen);
+// Writes the bytes of a name: as they are, but where standard output is a
+// terminal, each byte that could control it (C0, DEL, a C1 byte that does
+// not continue a UTF-8 character, and both bytes of the UTF-8 forms of
+// U+0080 to U+009F) as '?', so that a typed name never reprograms the
+// screen.
+void writename(const char* aryBytes, size_t numLen);
 
 // Where formatted bytes go: the console (writebytes) or a file's buffer.
 using Bytesink = void (*)(const char* aryBytes, size_t numLen);
@@ -124,6 +130,8 @@ bool parsewhole(const char* stzText, int16_t& numTarget);
 constexpr int numFormatsize = 32;
 int formatwhole(int16_t numValue, char* aryBuffer);
 int formatreal(double dblValue, char* aryBuffer);
+// The bytes of a name as a terminal is shown them (writename), always.
+void sinkshownname(Bytesink routineSink, const char* aryBytes, size_t numLen);
 
 // The console reads the given bytes (which must outlive the reads) and keeps
 // its output in memory.

@@ -24,6 +24,7 @@ size_t numOutlen = 0;        // bytes used in aryOutbuf
 bool bOutmemory = false;     // tests: keep the output in aryOutbuf, deliver nothing
 bool bBreakpending = false;  // a notice was written: the next text starts on a new line
 int numOutfailure = 0;       // the error that standard output failed with, 0 while it works
+int numOutterminal = -1;     // 1 when standard output is a terminal, 0 when not, -1 not asked yet
 
 // "quenmar: SUBJECT: REASON" on standard error, and nothing else.
 void saytoerror(const char* stzSubject, int numError) {
@@ -58,6 +59,11 @@ void failoutput(int numError) {
   if (!echoon()) saytoerror("cannot put the terminal back", errno);
   saytoerror("cannot write standard output", numError);
   _exit(1);
+}
+
+bool outputterminal() {
+  if (numOutterminal < 0) numOutterminal = !bOutmemory && isatty(1) == 1 ? 1 : 0;
+  return numOutterminal == 1 && !bOutmemory;
 }
 
 void outputmemory() {

@@ -10,5 +10,8 @@ void breakbeforenext();
 // Waits until numFd is ready for numEvents (POLLIN, POLLOUT), through
 // interruptions. False, with errno set, when the wait itself fails.
 bool waitready(int numFd, short numEvents);
+// Whether standard output is a terminal (asked once); never while the
+// output is kept in memory.
+bool outputterminal();
 // Tests: keep the output in memory from now on and deliver nothing.
 void outputmemory();

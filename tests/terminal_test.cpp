@@ -1180,6 +1180,62 @@ TEST_F(OnTerminal, AStopJustBeforeEchoGoesOffChangesNoOtherJobsSettings) {
   EXPECT_EQ(readtoend(err[0]), "quenmar: cannot read standard input: Input/output error\n");
 }
 
+// Names typed with each kind of control byte (each typed after Ctrl-V, so
+// that the terminal takes it as it is). Where standard output is the
+// terminal, the listing shows every byte of a name that could control it
+// as '?'; where it is a pipe, the listing keeps every byte; the pay file
+// keeps every byte either way.
+TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
+  const struct {
+    std::string field;  // the last name as stored: seven bytes
+    std::string shown;  // as the terminal shows it
+  } names[] = {
+      {"\x1b(0ab  ", "?(0ab  "},       // ESC: line graphics from here on
+      {"\x1b[8m   ", "?[8m   "},       // the rest hidden
+      {"\x1b[6n   ", "?[6n   "},       // a report typed into the input
+      {"\x01\x7f" "a    ", "??a    "},  // C0 and DEL
+      {"b\x9b" "6n   ", "b?6n   "},     // a lone C1 byte
+      {"c\xc2\x9b" "6n  ", "c??6n  "},  // U+009B written as UTF-8
+      {"\xc4\x80z    ", "\xc4\x80z    "},  // U+0100: its 0x80 continues it
+  };
+  std::string typed = "1 " + std::to_string(std::size(names)) + " 1 1\r";
+  for (size_t n = 0; n < std::size(names); ++n) {
+    std::string name;
+    for (char ch : names[n].field.substr(0, names[n].field.find(' ')))
+      name += (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ? std::string("\x16") + ch : std::string(1, ch);
+    typed += std::to_string(1001 + n) + " " + name + " Ann 10 40 40\r";
+  }
+  typed += "3 7 10 5\r";
+  for (bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "standard output a pipe" : "standard output the terminal");
+    std::filesystem::remove(folder + "/pay1.txt");
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    Launch how;
+    if (pipe) {
+      how.outfd = out[1];
+    } else {
+      close(out[1]);
+    }
+    Terminal t(folder, "4711", how);
+    t.press(typed);
+    EXPECT_EQ(t.finish(), 0);
+    std::string shown = pipe ? readtoend(out[0]) : t.screen;
+    close(out[0]);
+    const std::string lines = pipe ? "\n" : "\r\n";
+    std::string payfile = readfile(folder + "/pay1.txt");
+    for (size_t n = 0; n < std::size(names); ++n) {
+      SCOPED_TRACE(testing::PrintToString(names[n].field));
+      const std::string id = std::to_string(1001 + n) + "\t";
+      EXPECT_NE(shown.find(lines + id + (pipe ? names[n].field : names[n].shown) + "\tAnn    \t   10\t"),
+                std::string::npos)
+          << testing::PrintToString(shown);
+      EXPECT_NE(payfile.find("\r\n" + id + names[n].field + "\tAnn    \t10\t"), std::string::npos)
+          << testing::PrintToString(payfile);
+    }
+  }
+}
+
 // Modes that another program may leave the terminal in, as stty sets them.
 void noncanonical(termios& settings, cc_t least, cc_t tenths) {
   settings.c_lflag &= ~tcflag_t(ICANON);
