@@ -14,14 +14,15 @@
 // new line. When the input ends before an answer, the program ends: no read
 // returns without an answer or a refusal.
 //
-// The layer's files, each with one job, from the bottom up: signalhold.cpp
-// (the save's hold of every signal that can wait), terminal.cpp (echo and
-// the signals while a secret is read), output.cpp (the output buffer and
+// The layer's files, each with one job, from the bottom up: retry.cpp (the
+// calls retried through interruptions and non-blocking descriptors),
+// signalhold.cpp (the save's hold of every signal that can wait),
+// terminal.cpp (echo and the signals while a secret is read), output.cpp (the output buffer and
 // its failure), format.cpp (the number formats), input.cpp (the input
 // buffer and its refill), scan.cpp (the number grammar and the words) and
 // reads.cpp (the reads, their recovery and the end of input). Each is
 // written against this header and the private headers of the files below
-// it (terminal.h, output.h, input.h, scan.h), which are for the layer
+// it (retry.h, terminal.h, output.h, input.h, scan.h), which are for the layer
 // alone; the rest of the program includes only this one.
 #pragma once
 

@@ -5,7 +5,6 @@
 // after the terminal is put back, so that a failure is never reported as
 // success.
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "dialogue.h"
 #include "output.h"
+#include "retry.h"
 #include "terminal.h"
 
 namespace {
@@ -101,24 +101,10 @@ void writewhole(int16_t numValue) { sinkwhole(writebytes, numValue); }
 
 void writereal(double dblValue) { sinkreal(writebytes, dblValue); }
 
-bool waitready(int numFd, short numEvents) {
-  pollfd structWait = {numFd, numEvents, 0};
-  while (poll(&structWait, 1, -1) < 0)
-    if (errno != EINTR) return false;
-  return true;
-}
-
 bool writeall(int numFd, const char* aryBytes, size_t numLen) {
   while (numLen > 0) {
-    ssize_t numWritten = write(numFd, aryBytes, numLen);
-    if (numWritten < 0) {
-      if (errno == EINTR) continue;
-      // A descriptor left non-blocking: wait until it takes more.
-      // (EWOULDBLOCK is EAGAIN on Linux: named for the systems where the
-      // two differ.)
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitready(numFd, POLLOUT)) continue;
-      return false;
-    }
+    ssize_t numWritten = writeretry(numFd, aryBytes, numLen);
+    if (numWritten < 0) return false;
     if (numWritten == 0) {
       errno = EIO;  // no progress: a failure, never a retry for ever
       return false;

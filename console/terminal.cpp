@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "dialogue.h"
+#include "retry.h"
 #include "terminal.h"
 
 volatile sig_atomic_t bEchooff = 0;
@@ -86,12 +87,7 @@ bool inforeground() {
 
 // Sets the terminal, retrying after an interruption: the background's put
 // back, made with SIGTTOU held, which the kernel lets through.
-int settty(const termios* structSettings) {
-  int numResult;
-  while ((numResult = tcsetattr(numTtyfd, TCSANOW, structSettings)) != 0 && errno == EINTR) {
-  }
-  return numResult;
-}
+int settty(const termios* structSettings) { return setattrretry(numTtyfd, structSettings); }
 
 volatile sig_atomic_t bRefused = 0;  // the kernel sent SIGTTOU while the foreground's change was made
 
@@ -333,12 +329,11 @@ bool waitsecretinput() {
   // A tenth of a second at a time: nothing tells a process that it lost
   // the terminal, and the terminal must not keep echo off for the next job.
   for (;;) {
-    int numReady = poll(&structReady, 1, 100);
-    if (numReady > 0) return true;
-    if (numReady < 0 && errno != EINTR) return false;
+    int numReady = pollretry(&structReady, 1, 100);
+    if (numReady != 0) return numReady > 0;
     // (bEchooff stays 1 through the wait: only echoon and a failed echooff
     // clear it, and no handler calls either.)
-    if (numReady == 0 && (!bEchooff || !inforeground())) return true;
+    if (!bEchooff || !inforeground()) return true;
   }
 }
 
@@ -348,9 +343,7 @@ bool nothingtypedyet(int numFd, bool bWait) {
   // A poll says when something comes (one byte is enough, whatever VMIN
   // and VTIME say) and tells a hangup.
   pollfd structReady = {numFd, POLLIN, 0};
-  int numReady;
-  while ((numReady = poll(&structReady, 1, bWait && !bEchooff ? -1 : 0)) < 0 && errno == EINTR) {
-  }
+  int numReady = pollretry(&structReady, 1, bWait && !bEchooff ? -1 : 0);
   return numReady == 0 || (numReady > 0 && (structReady.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0);
 }
 
