@@ -18,9 +18,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "dialogue.h"
@@ -28,6 +28,31 @@
 #include "terminal.h"
 
 volatile sig_atomic_t bEchooff = 0;
+
+// The states of a secret's business, by four flags: E bEchooff (echo is
+// wanted off), H bHandled (the handlers are installed), Q bQuiet (the
+// terminal may hold the quiet settings the program gave it) and S bSaved
+// (structSavedtty holds what is to be put back). Whether the program is in
+// the foreground is never kept: the terminal is asked each time.
+//
+//   E H Q S  state                        moves
+//   0 0 0 0  idle: the operator's         echooff: to quiet in the foreground; to waiting in
+//                                         the background, or when refused there
+//   1 1 1 1  quiet                        a stop or an ending signal (puttermback), or the
+//                                         terminal found changed by another job in the
+//                                         background: to waiting, saved; echoon: to idle,
+//                                         or to pending when the terminal refuses
+//   1 1 0 0  waiting, nothing saved yet   continued in the foreground (quietnow): to quiet
+//   1 1 0 1  waiting, saved               continued in the foreground: to quiet, keeping
+//                                         what the terminal holds then; echoon: to idle
+//   0 1 1 1  pending: settings refused    each later read and the end (echoon): to idle;
+//                                         a signal that puts them back: to the next row;
+//                                         echooff: to quiet
+//   0 1 0 1  pending: handlers only       each later read and the end: to idle
+//
+// No other state can happen: Q needs S and H, E needs H, S needs H
+// (checkstate). A failed echooff goes back to idle, or to pending when the
+// terminal refuses its settings back too.
 
 namespace {
 
@@ -142,13 +167,19 @@ bool sametty(const termios& structA, const termios& structB) {
          std::memcmp(structA.c_cc, structB.c_cc, sizeof structA.c_cc) == 0;
 }
 
-// The states that cannot happen: quiet settings the program could not put
-// back, or echo wanted off, without the handlers; quiet settings without
-// the saved ones. Safe in a signal handler.
+// The states that cannot happen (the table at the top): quiet settings
+// without the saved ones or the handlers, echo wanted off without the
+// handlers, saved settings without the handlers. Checked where assertions
+// are (every build without NDEBUG, Debug among them): such a state ends the
+// program at once, saying so. Safe in a signal handler.
 void checkstate() {
-  assert(!bQuiet || (bSaved && bHandled));
-  assert(!bEchooff || bHandled);
-  assert(bHandled || !bSaved);
+#ifndef NDEBUG
+  bool bPossible = (!bQuiet || (bSaved && bHandled)) && (!bEchooff || bHandled) && (bHandled || !bSaved);
+  if (bPossible) return;
+  const char stzSaid[] = "quenmar: the terminal's state cannot happen\n";
+  (void)!write(2, stzSaid, sizeof stzSaid - 1);
+  std::abort();
+#endif
 }
 
 constexpr tcflag_t numEchoflags = ECHO | ECHONL;  // echo, and even the line break of the answer
