@@ -13,6 +13,7 @@
 #include "dialogue.h"
 #include "input.h"
 #include "output.h"
+#include "retry.h"
 #include "terminal.h"
 
 namespace {
@@ -32,19 +33,27 @@ namespace {
 // kept for the ending; numFd is then -1, a terminal's end being final too).
 // An interruption is waited out and changes nothing; any other failure of
 // the wait or the take is a read error, never "nothing there".
+// Waits until standard input has more: while echo is off, watching for the
+// terminal lost to another job (waitsecretinput), else as for any input.
+bool waitinput(int numFd, short numEvents) { return bEchooff ? waitsecretinput() : waitready(numFd, numEvents); }
+
 size_t readinput(size_t numAt, bool bWait) {
   while (structIn.numFd >= 0) {
     bool bReady = true;
     if (!bWait) {
       pollfd structReady = {structIn.numFd, POLLIN, 0};
-      int numReady = poll(&structReady, 1, 0);
-      if (numReady < 0 && errno == EINTR) continue;
+      int numReady = pollretry(&structReady, 1, 0);
       if (numReady == 0) return 0;
       bReady = numReady > 0;
     } else if (bEchooff) {
       bReady = waitsecretinput();
     }
-    ssize_t numRead = bReady ? read(structIn.numFd, aryInbuf + numAt, sizeof aryInbuf - numAt) : -1;
+    // Standard input left non-blocking is waited for as any input; without
+    // the wait, the poll has said that input was there, and only another
+    // reader of the same input, taking it first, leaves nothing.
+    ssize_t numRead =
+        bReady ? readretry(structIn.numFd, aryInbuf + numAt, sizeof aryInbuf - numAt, bWait ? waitinput : nullptr)
+               : -1;
     if (numRead > 0) {
       // Without echo the terminal did not show the line break that ended
       // a line typed meanwhile; write it, so the screen goes on where it
@@ -52,17 +61,12 @@ size_t readinput(size_t numAt, bool bWait) {
       if (readunshown(size_t(numRead), aryInbuf[numAt + size_t(numRead) - 1] == '\n')) writebytes("\n", 1);
       return size_t(numRead);
     }
-    if (numRead < 0 && errno == EINTR) continue;
-    // (EWOULDBLOCK is EAGAIN on Linux; it is tested for the systems where
-    // the two differ.)
-    if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Without the wait, the poll has said that input was there: only
-      // another reader of the same input, taking it first, leaves nothing.
+    // On a terminal left out of canonical mode, no bytes is not the end.
+    if (numRead == 0 && nothingtypedyet(structIn.numFd, bWait)) {
       if (!bWait) return 0;
-      // Standard input was left non-blocking: wait for it as for any input
-      // (while echo is off, watching for the terminal lost to another job).
-      if (bEchooff ? waitsecretinput() : waitready(structIn.numFd, POLLIN)) continue;
+      continue;
     }
+    if (numRead < 0 && !bWait && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (numRead < 0) numReaderror = errno;
     structIn.numFd = -1;
   }

@@ -50,3 +50,6 @@ void saynotkept();
 // an empty record it writes the no-data text instead, which ends the row:
 // false.
 bool writerowstart(Bytesink routineSink, int numIndex);
+// The same on the console for the listings, the names as the screen may
+// show them (writename).
+bool showrowstart(int numIndex);

@@ -27,6 +27,9 @@
 //   FAULT_WRITE_ZERO=stdout   write returns 0 on standard output,
 //   FAULT_WRITE_ZERO=file     or on any file the program opened itself.
 //   FAULT_WRITE_PIECES=N      write delivers at most N bytes at a time.
+//   FAULT_KEEPECHO=N          the Nth call of tcsetattr makes every change
+//                             but echo's, which stays as the terminal had
+//                             it, and succeeds (as POSIX allows a terminal).
 //   FAULT_TRACE=PATH          appends a line to PATH for each call of a save,
 //                             in the order made: "CALL FD WHAT" for each
 //                             write, fsync and close of a file the program
@@ -95,6 +98,7 @@ struct fault {
 };
 static struct fault failing[4], raising, handover;
 static const char* countpath;
+static long keepecho;  // FAULT_KEEPECHO
 static const char* struckpath;
 
 // Reads "NAME:N[:VALUE]" from value into into; returns where it ended.
@@ -121,6 +125,7 @@ __attribute__((constructor)) static void readfaults(void) {
   parsefault(getenv("FAULT_RAISE"), &raising);
   parsefault(getenv("FAULT_HANDOVER"), &handover);
   countpath = getenv("FAULT_COUNT");
+  keepecho = setting("FAULT_KEEPECHO");
   struckpath = getenv("FAULT_STRUCK");
 }
 
@@ -131,7 +136,7 @@ static void struck(void) {
 }
 
 // The other settings that change what a call does, by bit, once each has.
-enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4 };
+enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4, tookkeepecho = 8 };
 static volatile sig_atomic_t tookeffect;
 
 // A run that ends through exit with a setting that never took effect tested
@@ -144,7 +149,8 @@ __attribute__((destructor)) static void checkstruck(void) {
     int bit;
   } others[] = {{"FAULT_WRITE_ZERO", tookwritezero},
                 {"FAULT_WRITE_PIECES", tookpieces},
-                {"FAULT_FSYNC_SIGNAL", tookfsyncsignal}};
+                {"FAULT_FSYNC_SIGNAL", tookfsyncsignal},
+                {"FAULT_KEEPECHO", tookkeepecho}};
   const char* missed = handover.n != 0 && !handover.hit ? "FAULT_HANDOVER" : NULL;
   if (struckpath == NULL) {
     if (raising.n != 0 && !raising.hit) missed = "FAULT_RAISE";
@@ -360,7 +366,22 @@ WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
 WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))
 WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into))
 WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into))
-WRAP(int, tcsetattr, -1, (int fd, int when, const struct termios* from), (fd, when, from))
+int tcsetattr(int fd, int when, const struct termios* from) {
+  static int (*next)(int, int, const struct termios*);
+  static long calls;
+  FAULT("tcsetattr", -1)
+  struct termios kept;
+  // (The terminal's echo is read through the system call itself, whose
+  // settings begin as the library's do, so that nothing here counts.)
+  if (++calls == keepecho && syscall(SYS_ioctl, fd, TCGETS, &kept) == 0) {
+    tcflag_t echo = kept.c_lflag & ECHO;
+    kept = *from;
+    kept.c_lflag = (kept.c_lflag & ~(tcflag_t)ECHO) | echo;
+    tookeffect |= tookkeepecho;
+    return next(fd, when, &kept);
+  }
+  return next(fd, when, from);
+}
 WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd))
 WRAP(int, isatty, 0, (int fd), (fd))
 WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old))
