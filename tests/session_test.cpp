@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "records.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
 #include "tests/texts.h"
@@ -158,8 +159,8 @@ TEST_F(Sessions, TypicalRun) {
 // as it can be (13 bytes; 12 for the overtime and the week that gives it,
 // which are positive). The pay file's buffer holds exactly this.
 TEST_F(Sessions, AFullTableOfTheLongestRows) {
-  std::string input = "1\n100\n1\n1\n";
-  for (int n = 0; n < 100; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
+  std::string input = "1\n" + std::to_string(numTablesize) + "\n1\n1\n";
+  for (int n = 0; n < numTablesize; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
   input += "2\n7\n10\n5\n";
   Session s = run(input);
   EXPECT_NE(s.output.find(kSaved), std::string::npos);
@@ -169,7 +170,7 @@ TEST_F(Sessions, AFullTableOfTheLongestRows) {
       "\t-4.11531e-151\t-1.87475e-150";
   ASSERT_EQ(row.size(), 189u);
   std::string expected = kFilehead;
-  for (int n = 0; n < 100; ++n) expected += row;
+  for (int n = 0; n < numTablesize; ++n) expected += row;
   EXPECT_EQ(payfile(), expected);
 }
 
@@ -640,8 +641,8 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
 // to one page, and nothing is read from it until the program waits in poll
 // (the preloaded library counts its calls): its writes meet EAGAIN.
 TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
-  std::string input = "1 100";
-  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: far more than the pipe holds
+  std::string input = "1 " + std::to_string(numTablesize);
+  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of a full table: far more than the pipe holds
   input += " 10 5\n";
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -667,7 +668,7 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.status, 0);
   std::string listing = kListhead;
-  for (int n = 0; n < 100; ++n) listing += "\nNo data for employee";
+  for (int n = 0; n < numTablesize; ++n) listing += "\nNo data for employee";
   std::string expected = kStart + kCount + kMenu;
   for (int n = 0; n < 20; ++n) expected += listing + kMenu;
   EXPECT_EQ(shown, expected + kExit + kFarewell);
