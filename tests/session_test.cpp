@@ -560,8 +560,12 @@ TEST_F(Sessions, AnEmptyNonBlockingInputIsWaitedForAsleep) {
   EXPECT_LT(cpu, 0.3) << "seconds of processor time in a second of waiting";
 }
 
+// The wait is pinned where it is asked for: the preloaded library records
+// the length of every sleep the program asks for, and the wrong passcode's
+// is one sleep of exactly 2000 milliseconds; the right one asks for none.
 TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
-  std::vector<std::string> env = {"QUENMAR_PASSCODE=4711"};
+  const std::string sleeps = folder + "/sleeps.txt";
+  std::vector<std::string> env = faults({"QUENMAR_PASSCODE=4711", "FAULT_SLEEPLOG=" + sleeps});
   const std::string approval = kApproval + kPasscodeprompt;
   double start = secondsnow();
   EXPECT_EQ(run("1 0 6 1234 10 5\n", env).output, kStart + kCount + kMenu + approval + kMenu + kExit + kFarewell);
@@ -570,9 +574,12 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
   const double waited = secondsnow() - start;
   EXPECT_GE(waited, 2.0);
   EXPECT_LT(waited, 3.5);
+  EXPECT_EQ(readfile(sleeps), "2000\n");
+  std::filesystem::remove(sleeps);
   start = secondsnow();
   run("1 0 6 4711 0.08 0.05 0.03 0.02 10 5\n", env);
   EXPECT_LT(secondsnow() - start, 1.0);
+  EXPECT_FALSE(std::filesystem::exists(sleeps)) << readfile(sleeps);
 }
 
 // A script's answers in a file, with more of them after a wrong passcode
