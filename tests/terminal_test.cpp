@@ -235,6 +235,16 @@ bool waitsyscall(pid_t pid, long number, double seconds = 5) {
   return false;
 }
 
+// The preloaded library's log of the sleeps asked for (FAULT_SLEEPLOG), and
+// a wait until it holds a sleep: the program has reached the wrong
+// passcode's wait itself, not only the prompt before it.
+std::vector<std::string> sleeplog(const std::string& log) { return faults({"FAULT_SLEEPLOG=" + log}); }
+bool waitsleep(const std::string& log, double seconds = 5) {
+  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
+    if (readfile(log) == "2000\n") return true;
+  return false;
+}
+
 class OnTerminal : public testing::Test {
  protected:
   void SetUp() override { folder = makefolder(); }
@@ -459,8 +469,10 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
 // and a stop during the wait after a wrong passcode is handled too: each
 // time the terminal is put back while stopped and echo goes off again after.
 TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
+  const std::string sleeps = folder + "/sleeps.txt";
   Launch how;
   how.jobshell = true;
+  how.env = sleeplog(sleeps);
   Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   for (int stop = 1; stop <= 2; ++stop) {
@@ -471,7 +483,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
     ASSERT_TRUE(t.waitecho(false)) << stop;
   }
   t.type("1234");  // wrong: two seconds of waiting, echo still off
-  usleep(300000);
+  ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait has begun";
   ASSERT_FALSE(t.echoing());
   t.press("\x1a");
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
@@ -563,11 +575,14 @@ TEST_F(OnTerminal, SignalsIgnoredByDefaultLeaveEchoOffAtThePasscode) {
 // After a wrong passcode, echo stays off through the wait: a passcode typed
 // again meanwhile is neither shown nor taken as a selection.
 TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
-  Terminal t(folder, "4711");
+  const std::string sleeps = folder + "/sleeps.txt";
+  Launch how;
+  how.env = sleeplog(sleeps);
+  Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   size_t passcode = t.screen.size();
   t.type("1234");
-  usleep(300000);
+  ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait has begun";
   EXPECT_FALSE(t.echoing()) << "echo is off during the wait";
   t.type("4711");
   ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
@@ -581,7 +596,10 @@ TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
 // An answer typed before the wait (on the line after the wrong passcode)
 // is kept for the menu.
 TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
-  Terminal t(folder, "4711");
+  // Both lines come before the wait, so it need not last: it is cut short.
+  Launch how;
+  how.env = faults({"FAULT_NOWAIT=1"});
+  Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   // Both lines at once, once the program waits for the passcode with echo
   // off; then the menu, however long a loaded machine takes for the wait.
