@@ -612,6 +612,30 @@ TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   EXPECT_EQ(t.finish(), 0);
 }
 
+// Each passcode takes the terminal's settings as they are then: settings
+// changed between two rate changes (as stty would change them) are the
+// ones put back after the second, not those from before the first.
+TEST_F(OnTerminal, SettingsChangedBetweenTwoPasscodesAreThoseKept) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.topasscode()) << t.screen;
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  t.type("0.08 0.05 0.03 0.02");
+  ASSERT_TRUE(t.prompt(kSelectionprompt)) << t.screen;
+  ASSERT_TRUE(t.echoing());
+  ASSERT_EQ(t.settings().c_lflag & ECHONL, 0u);
+  t.turnon(ECHONL);
+  t.type("6");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+  ASSERT_TRUE(t.waitecho(false));
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  EXPECT_NE(t.settings().c_lflag & ECHONL, 0u) << "the settings given between the two are put back";
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
 // A terminal that echoes line breaks (ECHONL) shows no extra blank line
 // after the passcode: echo off clears it too.
 TEST_F(OnTerminal, EchoOffClearsTheEchoOfLineBreaks) {
