@@ -636,6 +636,25 @@ TEST_F(OnTerminal, SettingsChangedBetweenTwoPasscodesAreThoseKept) {
   EXPECT_EQ(t.finish(), 0);
 }
 
+// Lines typed ahead of the passcode were shown when typed; the passcode
+// typed after echo went off was not, and its line break is written after
+// it. Each line read counts off what was shown: two empty lines typed
+// ahead are read first, then the passcode's short line is the unshown one.
+TEST_F(OnTerminal, TheLineBreakOfAPasscodeTypedUnseenIsWrittenAfterLinesTypedAhead) {
+  Terminal t(folder, "7");
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  t.press("1 0 6\r\r\r");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+  ASSERT_TRUE(t.waitecho(false));
+  t.type("7");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with("exit: 1 0 6\r\n\r\n\r\n" + onterminal(kCount + kMenu + kApproval) +
+                                 "\r\n" + kPasscodeask + "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "))
+      << t.screen;
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
 // A terminal that echoes line breaks (ECHONL) shows no extra blank line
 // after the passcode: echo off clears it too.
 TEST_F(OnTerminal, EchoOffClearsTheEchoOfLineBreaks) {
