@@ -582,6 +582,41 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
   EXPECT_FALSE(std::filesystem::exists(sleeps)) << readfile(sleeps);
 }
 
+// What was written before the wrong passcode's wait is on the screen
+// during it, not only after: with every answer given at once, nothing else
+// delivers the passcode prompt before the wait. The program stops itself
+// just before it sleeps (the preloaded library raises SIGSTOP), and what it
+// has delivered by then is read.
+TEST_F(Sessions, TheOutputBeforeTheWaitIsDeliveredBeforeIt) {
+  Command c = program("");
+  c.env = plainenv(faults({"QUENMAR_PASSCODE=4711", "FAULT_NOWAIT=1",
+                           "FAULT_RAISE=clock_nanosleep:1:" + std::to_string(SIGSTOP)}));
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const std::string input = "1 0 6 1234 10 5\n";
+  ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+  close(in[1]);
+  pid_t pid = startprocess(c, in[0], out[1], -1);
+  close(in[0]);
+  close(out[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "stopped at the wait";
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string before;
+  char bytes[4096];
+  for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) before.append(bytes, size_t(n));
+  EXPECT_EQ(before, kStart + kCount + kMenu + kApproval + kPasscodeprompt);
+  kill(pid, SIGCONT);
+  fcntl(out[0], F_SETFL, 0);
+  std::string after;
+  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &after}});
+  close(out[0]);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(before + after, kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell);
+}
+
 // A script's answers in a file, with more of them after a wrong passcode
 // than the input buffer holds: the wait keeps a full buffer of them, and
 // the rest is read after it, so that the session goes on as they say.
