@@ -80,22 +80,33 @@ class Terminal {
 
   // Reads the screen until it ends with text, written since the last answer
   // was typed: the program has written it and now waits for input. False if
-  // the text does not come.
+  // the text does not come, and the test is told what was asked instead.
   bool prompt(const std::string& text, double seconds = 5) {
     double deadline = secondsnow() + seconds;
     while (!endswith(text) || screen.size() - text.size() < typed) {
-      if (!readsome(deadline)) return false;
+      if (!readsome(deadline)) return astray(text);
     }
     return true;
   }
 
-  // Reads the screen until it holds text anywhere; false if it does not come.
+  // Reads the screen until it holds text anywhere; false if it does not
+  // come, and the test is told what was asked instead.
   bool waitfor(const std::string& text, double seconds = 5) {
     double deadline = secondsnow() + seconds;
     while (screen.find(text) == std::string::npos) {
-      if (!readsome(deadline)) return false;
+      if (!readsome(deadline)) return astray(text);
     }
     return true;
+  }
+
+  // The last lines of the screen, as the operator sees them.
+  std::string lastlines(int count = 6) const {
+    size_t from = screen.size();
+    for (int line = 0; line < count && from > 0; ++line) {
+      size_t at = screen.rfind('\n', from - 1);
+      from = at == std::string::npos ? 0 : at;
+    }
+    return screen.substr(from);
   }
 
   // Answers 1, a count of 0 and selection 6, then waits for the passcode
@@ -180,6 +191,13 @@ class Terminal {
   std::string screen;  // every byte the terminal showed
 
  private:
+  // A session that stopped matching: says what was awaited and what the
+  // screen ended with (what was asked), then false.
+  bool astray(const std::string& text) const {
+    ADD_FAILURE() << "waited for " << testing::PrintToString(text) << "; the screen's last lines:\n"
+                  << testing::PrintToString(lastlines());
+    return false;
+  }
   bool endswith(const std::string& text) const {
     return screen.size() >= text.size() && screen.compare(screen.size() - text.size(), text.size(), text) == 0;
   }
@@ -371,7 +389,7 @@ TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
     EXPECT_EQ(t.finish(), 0) << c.asked;
     // Nothing after the question but the farewell: no further question.
     EXPECT_TRUE(t.screen.ends_with(c.asked + onterminal(kFarewell)))
-        << testing::PrintToString(t.screen.substr(t.screen.size() > 120 ? t.screen.size() - 120 : 0));
+        << testing::PrintToString(t.lastlines());
   }
 }
 
