@@ -207,20 +207,53 @@ TEST_F(Pay, ComputesEveryRecordInUseAndNothingElse) {
 
 // ---- The passcode setting -------------------------------------------------------------
 
-TEST_F(Pay, PasscodeComesFromTheEnvironment) {
+// The setting read from the environment, and what it makes of the rate
+// change: a passcode from 1 to 32767 opens it when typed; any other setting,
+// or none, asks for no passcode and leaves the answer typed for the menu.
+// Every passcode of the range is tried, not only its ends.
+TEST_F(Pay, ThePasscodeSettingDecidesTheRateChange) {
   struct {
     const char* value;  // nullptr: no variable
     int16_t passcode;
   } cases[] = {
-      {"1234", 1234}, {" 4321\n", 4321}, {"32767", 32767}, {"1", 1},   {"0x4D2", 1234},
-      {nullptr, 0},   {"", 0},           {"12ab", 0},      {"0", 0},   {"-1234", 0},
-      {"40000", 0},   {"66770", 0},      {"12 34", 0},
+      {"1234", 1234}, {" 4321\n", 4321}, {"32767", 32767}, {"1", 1},     {"0x4D2", 1234},
+      {nullptr, 0},   {"", 0},           {"12ab", 0},      {"0", 0},     {"-1234", 0},
+      {"40000", 0},   {"66770", 0},      {"12 34", 0},     {"-1", 0},    {"-32768", 0},
+      {"32768", 0},
   };
   for (const auto& c : cases) {
+    const char* label = c.value ? c.value : "(none)";
+    resetstate();
     if (c.value) setenv("QUENMAR_PASSCODE", c.value, 1);
     else unsetenv("QUENMAR_PASSCODE");
     loadpasscode();
-    EXPECT_EQ(numPasscode, c.passcode) << (c.value ? c.value : "(none)");
+    EXPECT_EQ(numPasscode, c.passcode) << label;
+    if (c.passcode >= 1) {
+      const std::string typed = std::to_string(c.passcode) + " 0.1 0.2 0.3 0.4\n";
+      consolememory(typed);
+      editrate();
+      EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt +
+                                     ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.1", "0.2", "0.3", "0.4"}))
+          << label;
+      EXPECT_EQ(dblCityrt, 0.4) << label;
+    } else {
+      consolememory("1234\n");
+      editrate();
+      EXPECT_EQ(consoleoutput(), kApproval + kNopasscode) << label;
+      EXPECT_EQ(pendinginput(), "1234\n") << label;
+    }
+  }
+  for (int passcode = 1; passcode <= 32767; ++passcode) {
+    resetstate();
+    const std::string value = std::to_string(passcode);
+    setenv("QUENMAR_PASSCODE", value.c_str(), 1);
+    loadpasscode();
+    EXPECT_EQ(numPasscode, passcode);
+    const std::string typed = value + " 0.1 0.2 0.3 0.4\n";
+    consolememory(typed);
+    editrate();
+    EXPECT_EQ(dblCityrt, 0.4) << passcode;
+    if (HasFailure()) break;  // the first passcode that went wrong tells
   }
 }
 
@@ -249,33 +282,6 @@ TEST_F(Pay, WrongOrUnreadablePasscodeChangesNothing) {
   consolememory("abc 1234\n0.5\n");
   editrate();
   EXPECT_EQ(pendinginput(), "0.5\n") << "an unreadable passcode drops its line";
-}
-
-// The smallest and the largest passcode open the rate change.
-TEST_F(Pay, EveryPasscodeFromOneTo32767OpensTheRateChange) {
-  for (const char* value : {"1", "32767"}) {
-    setenv("QUENMAR_PASSCODE", value, 1);
-    loadpasscode();
-    std::string typed = std::string(value) + " 0.1 0.2 0.3 0.4\n";
-    consolememory(typed);
-    editrate();
-    EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt +
-                                   ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.1", "0.2", "0.3", "0.4"}))
-        << value;
-    EXPECT_EQ(dblCityrt, 0.4) << value;
-    resetstate();
-  }
-}
-
-TEST_F(Pay, WithoutAValidPasscodeNothingIsAsked) {
-  for (const char* value : {"", "12ab", "0", "-1", "-32768", "32768", "40000"}) {
-    setenv("QUENMAR_PASSCODE", value, 1);
-    loadpasscode();
-    consolememory("1234\n");
-    editrate();
-    EXPECT_EQ(consoleoutput(), kApproval + kNopasscode) << value;
-    EXPECT_EQ(pendinginput(), "1234\n") << value;
-  }
 }
 
 TEST_F(Pay, AnUnreadableRateAsksItsWholeLineAgain) {
