@@ -23,6 +23,17 @@
 namespace {
 
 
+// Waits until the preloaded library's count of calls (FAULT_COUNT) holds a
+// poll: the program has begun to wait for its input or its output. False
+// if none comes by the deadline (a secondsnow() time).
+bool waitpoll(const std::string& calls, double deadline) {
+  while (readfile(calls).find("poll\n") == std::string::npos) {
+    if (secondsnow() >= deadline) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
 class Sessions : public testing::Test {
  protected:
   void SetUp() override { folder = makefolder(); }
@@ -428,7 +439,7 @@ TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
     // The input comes, and the output is read, only once the program waits;
     // a program whose wait failed has ended and takes no input.
     const double deadline = secondsnow() + 10;
-    while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+    (void)waitpoll(calls, deadline);
     if (!c.output) {
       if (c.status == 0) {
         EXPECT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
@@ -523,8 +534,7 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
-  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for its input";
+  EXPECT_TRUE(waitpoll(calls, deadline)) << "the program never waited for its input";
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program waits while no input has come";
   ASSERT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
@@ -702,8 +712,7 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
-  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for the pipe";
+  EXPECT_TRUE(waitpoll(calls, deadline)) << "the program never waited for the pipe";
   std::string shown;
   Outcome r = waitprocess(pid, deadline, {{out[0], &shown}});
   close(out[0]);
