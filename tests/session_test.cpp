@@ -237,14 +237,6 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
   }
 }
 
-TEST_F(Sessions, AFailedSaveIsReported) {
-  std::filesystem::create_directory(folder + "/pay1.txt");
-  Session s = runsession("1 0 7 10 5\n", folder);
-  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Is a directory\n" + kMenu + kExit + kFarewell);
-  EXPECT_EQ(s.errors, "quenmar: cannot save pay1.txt: Is a directory\n");
-  EXPECT_EQ(s.status, 1);
-}
-
 // What a script sees of each way a run goes: its status and its standard
 // error, with standard output and standard error on one pipe in the order
 // they were written.
@@ -346,14 +338,17 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
 
 // Each step of a save that fails says exactly why on standard error, once,
 // and nothing else (its temporary file was removed, so nothing is left
-// behind to name); the folder holds the old file alone.
+// behind to name); the folder holds the old file alone. So does a save
+// whose place is taken by a folder, and a write that makes no progress
+// fails the save instead of trying for ever.
 TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
   struct {
-    std::vector<std::string> fault;
+    std::vector<std::string> fault;  // none: pay1.txt is a folder
     const char* reason;
   } cases[] = {
+      {{}, "Is a directory"},
       {{"FAULT_FAIL=mkstemp:1:28"}, "No space left on device"},  // no new file
-      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content
+      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content, no progress
       {{"FAULT_FAIL=fchmod:1:5"}, "Input/output error"},         // its access
       {{"FAULT_FAIL=fsync:1:5"}, "Input/output error"},          // its flush
       {{"FAULT_FAIL=close:1:122"}, "Disk quota exceeded"},        // its close
@@ -362,13 +357,19 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
       {{"FAULT_WRITE_ZERO=file", "FAULT_FAIL=close:1:122"}, "Input/output error"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault[0]);
-    oldpayfile("old");
-    Session s = runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    SCOPED_TRACE(c.fault.empty() ? "a folder" : c.fault[0]);
+    std::filesystem::remove_all(folder + "/pay1.txt");
+    if (c.fault.empty()) std::filesystem::create_directory(folder + "/pay1.txt");
+    else oldpayfile("old");
+    Session s = c.fault.empty() ? runsession("1 0 7 10 5\n", folder)
+                                : runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    EXPECT_FALSE(s.timedout);
     EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.errors, std::string("quenmar: cannot save pay1.txt: ") + c.reason + "\n");
     EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
-    EXPECT_EQ(payfile(), "old");
+    if (!c.fault.empty()) {
+      EXPECT_EQ(payfile(), "old");
+    }
     EXPECT_EQ(names(), "pay1.txt ");
   }
 }
@@ -459,20 +460,32 @@ TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
   }
 }
 
+// Standard output that cannot be written fails the run, with the reason.
 TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
-  // Standard output on a full device.
-  Command full = program("1 0 3 10 5\n");
-  full.stdoutfd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  Outcome r = runprocess(full);
-  close(full.stdoutfd);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot write standard output: No space left on device\n");
-  // Standard output closed.
-  Command closed = program("5\n");
-  closed.closed = {1};
-  r = runprocess(closed);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot write standard output: Bad file descriptor\n");
+  enum How { full, closed, noprogress };
+  struct {
+    How how;
+    const char* input;
+    const char* reason;
+  } cases[] = {
+      {full, "1 0 3 10 5\n", "No space left on device"},  // a full device
+      {closed, "5\n", "Bad file descriptor"},            // closed
+      {noprogress, "5\n", "Input/output error"},         // a write that makes no progress
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Command command = program(c.input);
+    if (c.how == full) command.stdoutfd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (c.how == closed) command.closed = {1};
+    if (c.how == noprogress) command.env = plainenv(faults({"FAULT_WRITE_ZERO=stdout"}));
+    Outcome r = runprocess(command);
+    if (c.how == full) close(command.stdoutfd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("quenmar: cannot write standard output: ") + c.reason + "\n");
+    if (c.how == noprogress) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
 }
 
 TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
@@ -746,16 +759,6 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
             kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5");
 }
 
-TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
-  oldpayfile("old");
-  Session s = runsession("1 0 7 10 5\n", folder, faults({"FAULT_WRITE_ZERO=file"}));
-  EXPECT_FALSE(s.timedout);
-  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Input/output error\n" + kMenu + kExit +
-                          kFarewell);
-  EXPECT_EQ(payfile(), "old");
-  EXPECT_EQ(names(), "pay1.txt ");
-}
-
 // Outcome by root over another user's pay file, the new file stays that user's.
 TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
@@ -805,14 +808,6 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   EXPECT_EQ(pieces.output, whole.output);
   EXPECT_EQ(payfile(), wholefile);
   EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
-}
-
-// A write to standard output that makes no progress fails the run.
-TEST_F(Sessions, AConsoleWriteThatMakesNoProgressFailsTheRun) {
-  Session s = runsession("5\n", folder, faults({"FAULT_WRITE_ZERO=stdout"}));
-  EXPECT_EQ(s.status, 1);
-  EXPECT_EQ(s.errors, "quenmar: cannot write standard output: Input/output error\n");
-  EXPECT_EQ(s.output, "");
 }
 
 // The new file reaches the disk before it replaces the old one, the
