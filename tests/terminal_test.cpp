@@ -551,19 +551,6 @@ TEST_F(OnTerminal, SIGCONTIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(t.finish(), 0);
 }
 
-// A signal that ends the program by default, at the passcode prompt: the
-// program ends by it, with the terminal put back.
-TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
-  for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN}) {
-    Terminal t(folder, "4711");
-    ASSERT_TRUE(t.topasscode()) << t.screen;
-    ASSERT_FALSE(t.echoing());
-    t.sendsignal(number);
-    EXPECT_EQ(t.finish(), 128 + number) << number;
-    EXPECT_TRUE(t.echoing()) << number;
-  }
-}
-
 // Whether the process has no signal waiting to be handled, its own or its
 // group's (/proc/PID/status).
 bool nonepending(pid_t pid) {
@@ -762,17 +749,24 @@ bool waitstate(pid_t pid, char state, double seconds = 5) {
 
 bool waitstopped(pid_t pid) { return waitstate(pid, 'T'); }
 
-// The signals that a fault in the program would raise, sent by another
-// process at the passcode prompt and in the wait after a wrong one: each
-// ends the program by itself, and the terminal's own settings, read after
-// the program has ended with nothing between to repair them, have echo on.
-TEST_F(OnTerminal, FaultSignalsSentFromOutsideLeaveEchoOn) {
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {
+// A signal that ends the program by default, and the signals that a fault
+// in the program would raise, sent by another process at the passcode
+// prompt and in the wait after a wrong one: each ends the program by
+// itself, and the terminal's own settings, read after the program has
+// ended with nothing between to repair them, have echo on.
+TEST_F(OnTerminal, EndingSignalsAtThePasscodeAndInItsWaitLeaveEchoOn) {
+  for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN,  // ending by default
+                     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {                     // as a fault raises them
     for (bool inwait : {false, true}) {
-      Terminal t(folder, "4711");
+      const std::string sleeps = folder + "/sleeps.txt";
+      std::filesystem::remove(sleeps);
+      Launch how;
+      how.env = sleeplog(sleeps);
+      Terminal t(folder, "4711", how);
       ASSERT_TRUE(t.topasscode()) << t.screen;
       if (inwait) {
         t.type("1234");
+        ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait";
         ASSERT_TRUE(waitsyscall(t.id(), SYS_clock_nanosleep)) << "the wrong passcode's wait";
       }
       ASSERT_FALSE(t.echoing());
