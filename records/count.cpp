@@ -5,6 +5,9 @@
 
 #include "dialogue.h"
 
+// The refusal names the table's size in its text.
+static_assert(numTablesize == 100, "the refusal of a count above the table names its size");
+
 void initarry() {
   for (;;) {
     writetext("\nPlease enter number of sales persons: ");

@@ -53,6 +53,9 @@ void enterdata() {
 
 void (*routineEditlisting)() = nullptr;  // given before the first menu
 
+// The refusal names the table's record numbers in its text.
+static_assert(numTablesize == 100, "the refusal of a record number names the table's size");
+
 void editdata() {
   routineEditlisting();
   int16_t numEditchoice = 0;

@@ -20,6 +20,14 @@
 //                             that change a call's outcome never did.
 //   FAULT_NOWAIT=1            clock_nanosleep returns at once: a wrong
 //                             passcode costs no time.
+//   FAULT_SLEEPLOG=PATH       appends a line to PATH for each call of
+//                             clock_nanosleep with the length of sleep it
+//                             asks for, in milliseconds ("2000", or
+//                             "1999.999500" when not whole): for a sleep
+//                             until a time, from the clock's last reading
+//                             through clock_gettime to that time. With
+//                             FAULT_NOWAIT too, the length is still the one
+//                             asked for.
 //   FAULT_NOMODES=1           fchmod and fchown always fail with EPERM, as
 //                             on a file system without modes or owners.
 //   FAULT_FSYNC_SIGNAL=N      the process sends itself signal N when it
@@ -335,9 +343,44 @@ int rename(const char* from, const char* to) {
   return next(from, to);
 }
 
+// The last reading of a clock, for the length of a sleep until a time.
+static volatile clockid_t readclock = -1;
+static struct timespec readtime;
+
+int clock_gettime(clockid_t clock, struct timespec* now) {
+  static int (*next)(clockid_t, struct timespec*);
+  NEXT("clock_gettime")
+  int result = next(clock, now);
+  if (result == 0) {
+    readclock = -1;
+    readtime = *now;
+    readclock = clock;
+  }
+  return result;
+}
+
+// Appends the length of sleep a call asks for to FAULT_SLEEPLOG.
+static void logsleep(clockid_t clock, int flags, const struct timespec* until) {
+  const char* path = getenv("FAULT_SLEEPLOG");
+  if (path == NULL || until == NULL) return;
+  long long length = (long long)until->tv_sec * 1000000000LL + until->tv_nsec;
+  if ((flags & TIMER_ABSTIME) != 0) {
+    if (readclock != clock) {
+      appendline(path, "no reading of the clock", 23);
+      return;
+    }
+    length -= (long long)readtime.tv_sec * 1000000000LL + readtime.tv_nsec;
+  }
+  char line[64];
+  int size = length % 1000000 == 0 ? snprintf(line, sizeof line, "%lld", length / 1000000)
+                                    : snprintf(line, sizeof line, "%lld.%06lld", length / 1000000, length % 1000000);
+  appendline(path, line, (size_t)size);
+}
+
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, struct timespec* left) {
   static int (*next)(clockid_t, int, const struct timespec*, struct timespec*);
   NEXT("clock_nanosleep")
+  logsleep(clock, flags, until);
   int injected = fault("clock_nanosleep");
   if (injected != 0) return injected;  // it returns its error, not -1
   if (setting("FAULT_NOWAIT") != 0) return 0;

@@ -15,12 +15,24 @@
 #include <fstream>
 #include <string>
 
+#include "records.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
 #include "tests/texts.h"
 
 namespace {
 
+
+// Waits until the preloaded library's count of calls (FAULT_COUNT) holds a
+// poll: the program has begun to wait for its input or its output. False
+// if none comes by the deadline (a secondsnow() time).
+bool waitpoll(const std::string& calls, double deadline) {
+  while (readfile(calls).find("poll\n") == std::string::npos) {
+    if (secondsnow() >= deadline) return false;
+    usleep(1000);
+  }
+  return true;
+}
 
 class Sessions : public testing::Test {
  protected:
@@ -158,8 +170,8 @@ TEST_F(Sessions, TypicalRun) {
 // as it can be (13 bytes; 12 for the overtime and the week that gives it,
 // which are positive). The pay file's buffer holds exactly this.
 TEST_F(Sessions, AFullTableOfTheLongestRows) {
-  std::string input = "1\n100\n1\n1\n";
-  for (int n = 0; n < 100; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
+  std::string input = "1\n" + std::to_string(numTablesize) + "\n1\n1\n";
+  for (int n = 0; n < numTablesize; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
   input += "2\n7\n10\n5\n";
   Session s = run(input);
   EXPECT_NE(s.output.find(kSaved), std::string::npos);
@@ -169,7 +181,7 @@ TEST_F(Sessions, AFullTableOfTheLongestRows) {
       "\t-4.11531e-151\t-1.87475e-150";
   ASSERT_EQ(row.size(), 189u);
   std::string expected = kFilehead;
-  for (int n = 0; n < 100; ++n) expected += row;
+  for (int n = 0; n < numTablesize; ++n) expected += row;
   EXPECT_EQ(payfile(), expected);
 }
 
@@ -223,14 +235,6 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
     EXPECT_EQ(run("1 0 6 10 5\n", env).output,
               kStart + kCount + kMenu + kApproval + kNopasscode + kMenu + kExit + kFarewell);
   }
-}
-
-TEST_F(Sessions, AFailedSaveIsReported) {
-  std::filesystem::create_directory(folder + "/pay1.txt");
-  Session s = runsession("1 0 7 10 5\n", folder);
-  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Is a directory\n" + kMenu + kExit + kFarewell);
-  EXPECT_EQ(s.errors, "quenmar: cannot save pay1.txt: Is a directory\n");
-  EXPECT_EQ(s.status, 1);
 }
 
 // What a script sees of each way a run goes: its status and its standard
@@ -334,14 +338,17 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
 
 // Each step of a save that fails says exactly why on standard error, once,
 // and nothing else (its temporary file was removed, so nothing is left
-// behind to name); the folder holds the old file alone.
+// behind to name); the folder holds the old file alone. So does a save
+// whose place is taken by a folder, and a write that makes no progress
+// fails the save instead of trying for ever.
 TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
   struct {
-    std::vector<std::string> fault;
+    std::vector<std::string> fault;  // none: pay1.txt is a folder
     const char* reason;
   } cases[] = {
+      {{}, "Is a directory"},
       {{"FAULT_FAIL=mkstemp:1:28"}, "No space left on device"},  // no new file
-      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content
+      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content, no progress
       {{"FAULT_FAIL=fchmod:1:5"}, "Input/output error"},         // its access
       {{"FAULT_FAIL=fsync:1:5"}, "Input/output error"},          // its flush
       {{"FAULT_FAIL=close:1:122"}, "Disk quota exceeded"},        // its close
@@ -350,13 +357,19 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
       {{"FAULT_WRITE_ZERO=file", "FAULT_FAIL=close:1:122"}, "Input/output error"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault[0]);
-    oldpayfile("old");
-    Session s = runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    SCOPED_TRACE(c.fault.empty() ? "a folder" : c.fault[0]);
+    std::filesystem::remove_all(folder + "/pay1.txt");
+    if (c.fault.empty()) std::filesystem::create_directory(folder + "/pay1.txt");
+    else oldpayfile("old");
+    Session s = c.fault.empty() ? runsession("1 0 7 10 5\n", folder)
+                                : runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    EXPECT_FALSE(s.timedout);
     EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.errors, std::string("quenmar: cannot save pay1.txt: ") + c.reason + "\n");
     EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
-    EXPECT_EQ(payfile(), "old");
+    if (!c.fault.empty()) {
+      EXPECT_EQ(payfile(), "old");
+    }
     EXPECT_EQ(names(), "pay1.txt ");
   }
 }
@@ -427,7 +440,7 @@ TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
     // The input comes, and the output is read, only once the program waits;
     // a program whose wait failed has ended and takes no input.
     const double deadline = secondsnow() + 10;
-    while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+    (void)waitpoll(calls, deadline);
     if (!c.output) {
       if (c.status == 0) {
         EXPECT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
@@ -447,20 +460,32 @@ TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
   }
 }
 
+// Standard output that cannot be written fails the run, with the reason.
 TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
-  // Standard output on a full device.
-  Command full = program("1 0 3 10 5\n");
-  full.stdoutfd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  Outcome r = runprocess(full);
-  close(full.stdoutfd);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot write standard output: No space left on device\n");
-  // Standard output closed.
-  Command closed = program("5\n");
-  closed.closed = {1};
-  r = runprocess(closed);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot write standard output: Bad file descriptor\n");
+  enum How { full, closed, noprogress };
+  struct {
+    How how;
+    const char* input;
+    const char* reason;
+  } cases[] = {
+      {full, "1 0 3 10 5\n", "No space left on device"},  // a full device
+      {closed, "5\n", "Bad file descriptor"},            // closed
+      {noprogress, "5\n", "Input/output error"},         // a write that makes no progress
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Command command = program(c.input);
+    if (c.how == full) command.stdoutfd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (c.how == closed) command.closed = {1};
+    if (c.how == noprogress) command.env = plainenv(faults({"FAULT_WRITE_ZERO=stdout"}));
+    Outcome r = runprocess(command);
+    if (c.how == full) close(command.stdoutfd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("quenmar: cannot write standard output: ") + c.reason + "\n");
+    if (c.how == noprogress) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
 }
 
 TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
@@ -522,8 +547,7 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
-  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for its input";
+  EXPECT_TRUE(waitpoll(calls, deadline)) << "the program never waited for its input";
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program waits while no input has come";
   ASSERT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
@@ -559,8 +583,12 @@ TEST_F(Sessions, AnEmptyNonBlockingInputIsWaitedForAsleep) {
   EXPECT_LT(cpu, 0.3) << "seconds of processor time in a second of waiting";
 }
 
+// The wait is pinned where it is asked for: the preloaded library records
+// the length of every sleep the program asks for, and the wrong passcode's
+// is one sleep of exactly 2000 milliseconds; the right one asks for none.
 TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
-  std::vector<std::string> env = {"QUENMAR_PASSCODE=4711"};
+  const std::string sleeps = folder + "/sleeps.txt";
+  std::vector<std::string> env = faults({"QUENMAR_PASSCODE=4711", "FAULT_SLEEPLOG=" + sleeps});
   const std::string approval = kApproval + kPasscodeprompt;
   double start = secondsnow();
   EXPECT_EQ(run("1 0 6 1234 10 5\n", env).output, kStart + kCount + kMenu + approval + kMenu + kExit + kFarewell);
@@ -569,9 +597,47 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
   const double waited = secondsnow() - start;
   EXPECT_GE(waited, 2.0);
   EXPECT_LT(waited, 3.5);
+  EXPECT_EQ(readfile(sleeps), "2000\n");
+  std::filesystem::remove(sleeps);
   start = secondsnow();
   run("1 0 6 4711 0.08 0.05 0.03 0.02 10 5\n", env);
   EXPECT_LT(secondsnow() - start, 1.0);
+  EXPECT_FALSE(std::filesystem::exists(sleeps)) << readfile(sleeps);
+}
+
+// What was written before the wrong passcode's wait is on the screen
+// during it, not only after: with every answer given at once, nothing else
+// delivers the passcode prompt before the wait. The program stops itself
+// just before it sleeps (the preloaded library raises SIGSTOP), and what it
+// has delivered by then is read.
+TEST_F(Sessions, TheOutputBeforeTheWaitIsDeliveredBeforeIt) {
+  Command c = program("");
+  c.env = plainenv(faults({"QUENMAR_PASSCODE=4711", "FAULT_NOWAIT=1",
+                           "FAULT_RAISE=clock_nanosleep:1:" + std::to_string(SIGSTOP)}));
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const std::string input = "1 0 6 1234 10 5\n";
+  ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+  close(in[1]);
+  pid_t pid = startprocess(c, in[0], out[1], -1);
+  close(in[0]);
+  close(out[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "stopped at the wait";
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string before;
+  char bytes[4096];
+  for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) before.append(bytes, size_t(n));
+  EXPECT_EQ(before, kStart + kCount + kMenu + kApproval + kPasscodeprompt);
+  kill(pid, SIGCONT);
+  fcntl(out[0], F_SETFL, 0);
+  std::string after;
+  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &after}});
+  close(out[0]);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(before + after, kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell);
 }
 
 // A script's answers in a file, with more of them after a wrong passcode
@@ -640,8 +706,8 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
 // to one page, and nothing is read from it until the program waits in poll
 // (the preloaded library counts its calls): its writes meet EAGAIN.
 TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
-  std::string input = "1 100";
-  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: far more than the pipe holds
+  std::string input = "1 " + std::to_string(numTablesize);
+  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of a full table: far more than the pipe holds
   input += " 10 5\n";
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -659,15 +725,14 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
-  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for the pipe";
+  EXPECT_TRUE(waitpoll(calls, deadline)) << "the program never waited for the pipe";
   std::string shown;
   Outcome r = waitprocess(pid, deadline, {{out[0], &shown}});
   close(out[0]);
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.status, 0);
   std::string listing = kListhead;
-  for (int n = 0; n < 100; ++n) listing += "\nNo data for employee";
+  for (int n = 0; n < numTablesize; ++n) listing += "\nNo data for employee";
   std::string expected = kStart + kCount + kMenu;
   for (int n = 0; n < 20; ++n) expected += listing + kMenu;
   EXPECT_EQ(shown, expected + kExit + kFarewell);
@@ -692,16 +757,6 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
                 kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
             kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5");
-}
-
-TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
-  oldpayfile("old");
-  Session s = runsession("1 0 7 10 5\n", folder, faults({"FAULT_WRITE_ZERO=file"}));
-  EXPECT_FALSE(s.timedout);
-  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Input/output error\n" + kMenu + kExit +
-                          kFarewell);
-  EXPECT_EQ(payfile(), "old");
-  EXPECT_EQ(names(), "pay1.txt ");
 }
 
 // Outcome by root over another user's pay file, the new file stays that user's.
@@ -753,14 +808,6 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   EXPECT_EQ(pieces.output, whole.output);
   EXPECT_EQ(payfile(), wholefile);
   EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
-}
-
-// A write to standard output that makes no progress fails the run.
-TEST_F(Sessions, AConsoleWriteThatMakesNoProgressFailsTheRun) {
-  Session s = runsession("5\n", folder, faults({"FAULT_WRITE_ZERO=stdout"}));
-  EXPECT_EQ(s.status, 1);
-  EXPECT_EQ(s.errors, "quenmar: cannot write standard output: Input/output error\n");
-  EXPECT_EQ(s.output, "");
 }
 
 // The new file reaches the disk before it replaces the old one, the

@@ -89,22 +89,33 @@ class Terminal {
 
   // Reads the screen until it ends with text, written since the last answer
   // was typed: the program has written it and now waits for input. False if
-  // the text does not come.
+  // the text does not come, and the test is told what was asked instead.
   bool prompt(const std::string& text, double seconds = 5) {
     double deadline = secondsnow() + seconds;
     while (!endswith(text) || screen.size() - text.size() < typed) {
-      if (!readsome(deadline)) return false;
+      if (!readsome(deadline)) return astray(text);
     }
     return true;
   }
 
-  // Reads the screen until it holds text anywhere; false if it does not come.
+  // Reads the screen until it holds text anywhere; false if it does not
+  // come, and the test is told what was asked instead.
   bool waitfor(const std::string& text, double seconds = 5) {
     double deadline = secondsnow() + seconds;
     while (screen.find(text) == std::string::npos) {
-      if (!readsome(deadline)) return false;
+      if (!readsome(deadline)) return astray(text);
     }
     return true;
+  }
+
+  // The last lines of the screen, as the operator sees them.
+  std::string lastlines(int count = 6) const {
+    size_t from = screen.size();
+    for (int line = 0; line < count && from > 0; ++line) {
+      size_t at = screen.rfind('\n', from - 1);
+      from = at == std::string::npos ? 0 : at;
+    }
+    return screen.substr(from);
   }
 
   // Answers 1, a count of 0 and selection 6, then waits for the passcode
@@ -189,6 +200,13 @@ class Terminal {
   std::string screen;  // every byte the terminal showed
 
  private:
+  // A session that stopped matching: says what was awaited and what the
+  // screen ended with (what was asked), then false.
+  bool astray(const std::string& text) const {
+    ADD_FAILURE() << "waited for " << testing::PrintToString(text) << "; the screen's last lines:\n"
+                  << testing::PrintToString(lastlines());
+    return false;
+  }
   bool endswith(const std::string& text) const {
     return screen.size() >= text.size() && screen.compare(screen.size() - text.size(), text.size(), text) == 0;
   }
@@ -241,6 +259,16 @@ bool insyscall(pid_t pid, long number) {
 bool waitsyscall(pid_t pid, long number, double seconds = 5) {
   for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
     if (insyscall(pid, number)) return true;
+  return false;
+}
+
+// The preloaded library's log of the sleeps asked for (FAULT_SLEEPLOG), and
+// a wait until it holds a sleep: the program has reached the wrong
+// passcode's wait itself, not only the prompt before it.
+std::vector<std::string> sleeplog(const std::string& log) { return faults({"FAULT_SLEEPLOG=" + log}); }
+bool waitsleep(const std::string& log, double seconds = 5) {
+  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
+    if (readfile(log) == "2000\n") return true;
   return false;
 }
 
@@ -370,7 +398,7 @@ TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
     EXPECT_EQ(t.finish(), 0) << c.asked;
     // Nothing after the question but the farewell: no further question.
     EXPECT_TRUE(t.screen.ends_with(c.asked + onterminal(kFarewell)))
-        << testing::PrintToString(t.screen.substr(t.screen.size() > 120 ? t.screen.size() - 120 : 0));
+        << testing::PrintToString(t.lastlines());
   }
 }
 
@@ -468,8 +496,10 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
 // and a stop during the wait after a wrong passcode is handled too: each
 // time the terminal is put back while stopped and echo goes off again after.
 TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
+  const std::string sleeps = folder + "/sleeps.txt";
   Launch how;
   how.jobshell = true;
+  how.env = sleeplog(sleeps);
   Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   for (int stop = 1; stop <= 2; ++stop) {
@@ -480,7 +510,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
     ASSERT_TRUE(t.waitecho(false)) << stop;
   }
   t.type("1234");  // wrong: two seconds of waiting, echo still off
-  usleep(300000);
+  ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait has begun";
   ASSERT_FALSE(t.echoing());
   t.press("\x1a");
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
@@ -530,19 +560,6 @@ TEST_F(OnTerminal, SIGCONTIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(t.finish(), 0);
 }
 
-// A signal that ends the program by default, at the passcode prompt: the
-// program ends by it, with the terminal put back.
-TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
-  for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN}) {
-    Terminal t(folder, "4711");
-    ASSERT_TRUE(t.topasscode()) << t.screen;
-    ASSERT_FALSE(t.echoing());
-    t.sendsignal(number);
-    EXPECT_EQ(t.finish(), 128 + number) << number;
-    EXPECT_TRUE(t.echoing()) << number;
-  }
-}
-
 // Whether the process has no signal waiting to be handled, its own or its
 // group's (/proc/PID/status).
 bool nonepending(pid_t pid) {
@@ -572,11 +589,14 @@ TEST_F(OnTerminal, SignalsIgnoredByDefaultLeaveEchoOffAtThePasscode) {
 // After a wrong passcode, echo stays off through the wait: a passcode typed
 // again meanwhile is neither shown nor taken as a selection.
 TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
-  Terminal t(folder, "4711");
+  const std::string sleeps = folder + "/sleeps.txt";
+  Launch how;
+  how.env = sleeplog(sleeps);
+  Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   size_t passcode = t.screen.size();
   t.type("1234");
-  usleep(300000);
+  ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait has begun";
   EXPECT_FALSE(t.echoing()) << "echo is off during the wait";
   t.type("4711");
   ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
@@ -590,7 +610,10 @@ TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
 // An answer typed before the wait (on the line after the wrong passcode)
 // is kept for the menu.
 TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
-  Terminal t(folder, "4711");
+  // Both lines come before the wait, so it need not last: it is cut short.
+  Launch how;
+  how.env = faults({"FAULT_NOWAIT=1"});
+  Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   // Both lines at once, once the program waits for the passcode with echo
   // off; then the menu, however long a loaded machine takes for the wait.
@@ -600,6 +623,49 @@ TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   ASSERT_TRUE(t.prompt(kSelectionprompt, 30)) << t.screen;
   EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
   t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// Each passcode takes the terminal's settings as they are then: settings
+// changed between two rate changes (as stty would change them) are the
+// ones put back after the second, not those from before the first.
+TEST_F(OnTerminal, SettingsChangedBetweenTwoPasscodesAreThoseKept) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.topasscode()) << t.screen;
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  t.type("0.08 0.05 0.03 0.02");
+  ASSERT_TRUE(t.prompt(kSelectionprompt)) << t.screen;
+  ASSERT_TRUE(t.echoing());
+  ASSERT_EQ(t.settings().c_lflag & ECHONL, 0u);
+  t.turnon(ECHONL);
+  t.type("6");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+  ASSERT_TRUE(t.waitecho(false));
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  EXPECT_NE(t.settings().c_lflag & ECHONL, 0u) << "the settings given between the two are put back";
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// Lines typed ahead of the passcode were shown when typed; the passcode
+// typed after echo went off was not, and its line break is written after
+// it. Each line read counts off what was shown: two empty lines typed
+// ahead are read first, then the passcode's short line is the unshown one.
+TEST_F(OnTerminal, TheLineBreakOfAPasscodeTypedUnseenIsWrittenAfterLinesTypedAhead) {
+  Terminal t(folder, "7");
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  t.press("1 0 6\r\r\r");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+  ASSERT_TRUE(t.waitecho(false));
+  t.type("7");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with("exit: 1 0 6\r\n\r\n\r\n" + onterminal(kCount + kMenu + kApproval) +
+                                 "\r\n" + kPasscodeask + "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "))
+      << t.screen;
+  t.type("0.08 0.05 0.03 0.02 10 5");
   EXPECT_EQ(t.finish(), 0);
 }
 
@@ -692,17 +758,24 @@ bool waitstate(pid_t pid, char state, double seconds = 5) {
 
 bool waitstopped(pid_t pid) { return waitstate(pid, 'T'); }
 
-// The signals that a fault in the program would raise, sent by another
-// process at the passcode prompt and in the wait after a wrong one: each
-// ends the program by itself, and the terminal's own settings, read after
-// the program has ended with nothing between to repair them, have echo on.
-TEST_F(OnTerminal, FaultSignalsSentFromOutsideLeaveEchoOn) {
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {
+// A signal that ends the program by default, and the signals that a fault
+// in the program would raise, sent by another process at the passcode
+// prompt and in the wait after a wrong one: each ends the program by
+// itself, and the terminal's own settings, read after the program has
+// ended with nothing between to repair them, have echo on.
+TEST_F(OnTerminal, EndingSignalsAtThePasscodeAndInItsWaitLeaveEchoOn) {
+  for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN,  // ending by default
+                     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {                     // as a fault raises them
     for (bool inwait : {false, true}) {
-      Terminal t(folder, "4711");
+      const std::string sleeps = folder + "/sleeps.txt";
+      std::filesystem::remove(sleeps);
+      Launch how;
+      how.env = sleeplog(sleeps);
+      Terminal t(folder, "4711", how);
       ASSERT_TRUE(t.topasscode()) << t.screen;
       if (inwait) {
         t.type("1234");
+        ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait";
         ASSERT_TRUE(waitsyscall(t.id(), SYS_clock_nanosleep)) << "the wrong passcode's wait";
       }
       ASSERT_FALSE(t.echoing());
