@@ -796,3 +796,142 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
 }
 
 }  // namespace
+
+// --strict, answer by answer: a run stops at the first answer the dialogue
+// does not take, with status 1 and its line, question and reason on standard
+// error. Standard output is what the same input gives without the option up
+// to that answer, and nothing after it: each input goes on to a save that
+// the run without the option makes, and the strict run must not.
+TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
+  const std::string edit = kNumberedhead + "\nEnter number of employee record to edit: ";
+  const std::string entered = kWarning + "\n\nPlease enter ID number for employee #1: ";
+  struct Row {
+    const char* what;
+    std::string input;
+    const char* passcode;  // QUENMAR_PASSCODE, or none
+    std::string screen;    // standard output up to the refused answer
+    std::string error;     // standard error
+    const char* payfile;   // the pay file the strict run leaves
+    bool plainsaves = false;  // the run without the option goes on to a save
+  };
+  const Row rows[] = {
+      {"unreadable whole number", "1\nabc\n 0 7 10 5\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: \"abc\" is not a whole number from -32768 to 32767\n", "<missing>", true},
+      {"unreadable real number, quoted whole", "1 1 1 1\n1001 Smith Ann 10\n1e+x 40\n45 40 7 10 5\n", nullptr,
+       kStart + kCount + kMenu + kWarning + recordquestions(1, false).substr(0, recordquestions(1, false).rfind("Please")),
+       "quenmar: line 3: week 1 hours of record 1: \"1e+x\" is not a number\n", "<missing>", true},
+      {"unreadable selection", "1 0\n\n  seven\n7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 3: menu selection: \"seven\" is not a whole number from -32768 to 32767\n", "<missing>", true},
+      {"a count above 100", "1\n101\n0 7 10 5\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: 101 is more than 100\n", "<missing>", true},
+      {"a record outside the table", "1 0 5\n\n101 1 1001 Smith Ann 10 45 40 7 10 5\n", nullptr, kStart + kCount + kMenu + edit,
+       "quenmar: line 3: record number to edit: 101 is not from 1 to 100\n", "<missing>", true},
+      {"a selection not on the menu", "1 0 9 7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 1: menu selection: 9 is not on the menu\n", "<missing>", true},
+      {"run-or-exit other than 1 or 5", "2\n1 0 7 10 5\n", nullptr, kStart,
+       "quenmar: line 1: run-or-exit question: 2 is neither 1 nor 5\n", "<missing>"},
+      {"bulk-entry warning other than 1 or 5", "1 0\n1 0x2 7 10 5\n", nullptr, kStart + kCount + kMenu + kWarning,
+       "quenmar: line 2: bulk-entry warning: 2 is neither 1 nor 5\n", "<missing>", true},
+      {"exit confirmation other than 1 or 5", "1 0 10 0 7 10 5\n", nullptr, kStart + kCount + kMenu + kExit,
+       "quenmar: line 1: exit confirmation: 0 is neither 1 nor 5\n", "<missing>", true},
+      {"a wrong passcode", "1 0 6\n1234\n7 10 5\n", "4321", kStart + kCount + kMenu + kApproval + kPasscodeprompt,
+       "quenmar: line 2: manager passcode: wrong passcode\n", "<missing>", true},
+      {"an unreadable passcode, never shown", "1 0 6\n43x21\n7 10 5\n", "4321",
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt, "quenmar: line 2: manager passcode: wrong passcode\n",
+       "<missing>", true},
+      {"a rate change with no passcode set", "1 0\n6 7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 2: menu selection: no valid manager passcode is set\n", "<missing>", true},
+      {"the end at the first question", "", nullptr, kStart, "quenmar: line 1: run-or-exit question: end of input\n",
+       "<missing>"},
+      {"the end after a full line", "1\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: end of input\n", "<missing>"},
+      {"the end in a record, after blank lines", "1 1 1 1\n1001 Smith\n\n \n", nullptr,
+       kStart + kCount + kMenu + entered + "Please enter last name for employee #1 (7 character Max): " +
+           "Please enter first name for employee #1 (7 character Max): ",
+       "quenmar: line 5: first name of record 1: end of input\n", "<missing>"},
+      {"the end at a tax rate", "1 0 6 4321 0.07\n", "4321",
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt + rateask(0, "0.08") + rateconfirm(0, "0.07") +
+           rateask(1, "0.05"),
+       "quenmar: line 2: new federal tax rate: end of input\n", "<missing>"},
+      {"the end after a save, in a last line without its line feed", "1 0\n7", nullptr,
+       kStart + kCount + kMenu + kSaved + kMenu, "quenmar: line 3: menu selection: end of input\n", kFilehead.c_str(), true},
+      {"the end at the exit confirmation", "1 0 10\n", nullptr, kStart + kCount + kMenu + kExit,
+       "quenmar: line 2: exit confirmation: end of input\n", "<missing>"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> env;
+    if (row.passcode != nullptr) env.push_back(std::string("QUENMAR_PASSCODE=") + row.passcode);
+    Command c = program(row.input);
+    c.argv.push_back("--strict");
+    c.env = plainenv(env);
+    Outcome strict = runprocess(c);
+    EXPECT_EQ(strict.status, 1) << row.what;
+    EXPECT_EQ(strict.out, row.screen) << row.what;
+    EXPECT_EQ(strict.err, row.error) << row.what;
+    EXPECT_EQ(payfile(), row.payfile) << row.what;
+    std::filesystem::remove(folder + "/pay1.txt");
+    // The same input without the option: the same screen up to there, and
+    // more after it, a save among it where the input goes on to one.
+    Session plain = runsession(row.input, folder, env);
+    EXPECT_EQ(plain.output.substr(0, row.screen.size()), row.screen) << row.what;
+    EXPECT_GT(plain.output.size(), row.screen.size()) << row.what;
+    EXPECT_EQ(plain.status, 0) << row.what;
+    EXPECT_EQ(payfile() != "<missing>", row.plainsaves) << row.what;
+    std::filesystem::remove(folder + "/pay1.txt");
+  }
+}
+
+// A run whose every answer is taken is the run without the option, byte
+// for byte, its status and pay file included: a typical session, an edit
+// with a rate change, and one whose save fails.
+TEST_F(Sessions, AStrictRunWhoseAnswersAreAllTakenIsTheSameRun) {
+  struct Row {
+    const char* what;
+    std::string input;
+    bool folderinstead;  // a folder named pay1.txt: the save fails, status 1
+  };
+  const Row rows[] = {
+      {"typical", "1\n2\n1\n1\n1001\nSmith\nAnn\n10\n45\n40\n-3\nGone\nAway\n12.5\n42.5\n38\n2\n3\n7\n10\n5\n", false},
+      {"edit and rates", "1 1 1 1 1001 Smith Ann 10 45 40\n5\n1\n1002\nJones\nBob\n20\n40\n40\n"
+                         "6\n4321\n0.0765\n0.06\n0.03\n0.02\n2 3 4 2 1 5 10 1 7 10 5\n", false},
+      {"a failed save", "1 0 7 10 5", true},
+  };
+  for (const Row& row : rows) {
+    Outcome runs[2];
+    std::string files[2];
+    for (int strict = 0; strict < 2; ++strict) {
+      if (row.folderinstead) std::filesystem::create_directory(folder + "/pay1.txt");
+      Command c = program(row.input);
+      if (strict == 1) c.argv.push_back("--strict");
+      c.env = plainenv({"QUENMAR_PASSCODE=4321"});
+      runs[strict] = runprocess(c);
+      files[strict] = payfile();
+      std::filesystem::remove_all(folder + "/pay1.txt");
+    }
+    EXPECT_EQ(runs[1].out, runs[0].out) << row.what;
+    EXPECT_EQ(runs[1].err, runs[0].err) << row.what;
+    EXPECT_EQ(runs[1].status, runs[0].status) << row.what;
+    EXPECT_EQ(runs[1].status, row.folderinstead ? 1 : 0) << row.what;
+    EXPECT_EQ(files[1], files[0]) << row.what;
+    EXPECT_NE(runs[0].out.find(kFarewell), std::string::npos) << row.what;
+  }
+}
+
+// The line and the answer as typed are told across a refill of the input
+// buffer: from a file, whose reads fill the buffer whole, an unreadable
+// answer that starts in one buffer and ends in the next is quoted whole, on
+// the line it stands, every line feed of the first buffer counted.
+TEST_F(Sessions, AStrictRunTellsTheLineAndTheAnswerAcrossABufferRefill) {
+  const std::string input = "1 0\n" + std::string(65530, '\n') + "0xg 7 10 5\n";  // "0x" ends the first 64 KiB
+  std::ofstream(folder + "/answers") << input;
+  Command c = program("");
+  c.argv.push_back("--strict");
+  c.stdinfd = open((folder + "/answers").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(c.stdinfd, 0);
+  Outcome strict = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, kStart + kCount + kMenu);
+  EXPECT_EQ(strict.err, "quenmar: line 65532: menu selection: \"0xg\" is not a whole number from -32768 to 32767\n");
+  EXPECT_EQ(payfile(), "<missing>");
+}
