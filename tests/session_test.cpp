@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -934,4 +935,98 @@ TEST_F(Sessions, AStrictRunTellsTheLineAndTheAnswerAcrossABufferRefill) {
   EXPECT_EQ(strict.out, kStart + kCount + kMenu);
   EXPECT_EQ(strict.err, "quenmar: line 65532: menu selection: \"0xg\" is not a whole number from -32768 to 32767\n");
   EXPECT_EQ(payfile(), "<missing>");
+}
+
+// --pay-file=PATH: the pay file is PATH, in any folder, replaced there as
+// pay1.txt is in the working folder (the old file's mode kept, no temporary
+// file left beside it, nothing written in the working folder), and every
+// message about it names PATH as given. A folder that does not exist, or a
+// PATH that is a folder, fails the save with its reason, and the session
+// goes on.
+TEST_F(Sessions, ThePayFileIsThePathGiven) {
+  const std::string work = folder + "/work";
+  std::filesystem::create_directory(work);
+  for (const char* name : {"/out", "/pay period 1"}) std::filesystem::create_directory(folder + name);
+  struct Row {
+    std::string path;        // as given, relative to the working folder or absolute
+    std::string file;        // where the file must be, from the test's folder
+    const char* reason;      // why the save fails; null: it succeeds
+  };
+  const Row rows[] = {
+      {"../out/period.txt", "/out/period.txt", nullptr},
+      {folder + "/out/abs.txt", "/out/abs.txt", nullptr},
+      {"../pay period 1/pay 1.txt", "/pay period 1/pay 1.txt", nullptr},
+      {folder + "/pay period 1/pay 2.txt", "/pay period 1/pay 2.txt", nullptr},
+      {"here.txt", "/work/here.txt", nullptr},
+      {"../missing/pay.txt", "", "No such file or directory"},
+      {"../out", "", "Is a directory"},
+      {folder + "/out/", "", "Is a directory"},
+  };
+  const std::string row = "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  for (const Row& r : rows) {
+    // An old file in place, with a mode of its own, which the new one keeps.
+    if (r.reason == nullptr) {
+      std::ofstream(folder + r.file) << "old";
+      chmod((folder + r.file).c_str(), 0640);
+    }
+    Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 1 10 5\n");
+    c.argv.push_back("--pay-file=" + r.path);
+    c.folder = work;
+    Outcome run = runprocess(c);
+    std::string head = kStart + kCount + kMenu + kWarning + recordquestions(1, false) + kMenu + kMenu;
+    std::string tail = kMenu + kExit + kMenu + kExit + kFarewell;
+    if (r.reason == nullptr) {
+      EXPECT_EQ(run.out, head + kSaved + tail) << r.path;
+      EXPECT_EQ(run.err, "") << r.path;
+      EXPECT_EQ(run.status, 0) << r.path;
+      EXPECT_EQ(readfile(folder + r.file), kFilehead + row) << r.path;
+      struct stat st;
+      ASSERT_EQ(stat((folder + r.file).c_str(), &st), 0) << r.path;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << r.path;
+      std::filesystem::remove(folder + r.file);
+    } else {
+      EXPECT_EQ(run.out, head + kNotsaved + r.reason + "\n" + tail) << r.path;
+      EXPECT_EQ(run.err, "quenmar: cannot save " + r.path + ": " + r.reason + "\n") << r.path;
+      EXPECT_EQ(run.status, 1) << r.path;
+    }
+    // Nothing else anywhere: no temporary file, no pay1.txt.
+    for (const char* sub : {"/work", "/out", "/pay period 1"}) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder + sub)) << r.path << " left something in " << sub;
+    }
+  }
+  EXPECT_EQ(names().size(), std::string("work out pay period 1 ").size());
+}
+
+// The folder flushed after the rename is the pay file's own: watched with
+// inotify, the save opens the folder that PATH names, and never the working
+// folder.
+TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
+  const std::string work = folder + "/work", out = folder + "/out";
+  std::filesystem::create_directory(work);
+  std::filesystem::create_directory(out);
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  int outwatch = inotify_add_watch(watch, out.c_str(), IN_OPEN);
+  int workwatch = inotify_add_watch(watch, work.c_str(), IN_OPEN);
+  ASSERT_GE(outwatch, 0);
+  ASSERT_GE(workwatch, 0);
+  Command c = program("1 0 7 10 5\n");
+  c.argv.push_back("--pay-file=../out/pay.txt");
+  c.folder = work;
+  Outcome run = runprocess(c);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readfile(out + "/pay.txt"), kFilehead);
+  // Each opening of a watched folder itself: an event with no name.
+  int outopened = 0, workopened = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + got;) {
+      const inotify_event* e = reinterpret_cast<const inotify_event*>(at);
+      if (e->len == 0 && (e->mask & IN_ISDIR)) ++(e->wd == outwatch ? outopened : workopened);
+      at += sizeof(inotify_event) + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(outopened, 1);
+  EXPECT_EQ(workopened, 0);
 }
