@@ -5,7 +5,7 @@ Usage: recipes_test.py PROGRAM README QUENMAR.1 QUENMAR.5
 
 - The scripted use of the README and of quenmar(1), with `quenmar` on the
   PATH and the passcode in a file of a HOME of their own: each block ends
-  with status 0 and saves the pay file, and the last changes the rates for
+  with status 0 and saves the pay file (at the path its --pay-file names), and the last changes the rates for
   the entry and the save that follow it, without the passcode ever reaching
   the screen.
 - quenmar(1)'s example session saves the row the page shows.
@@ -78,8 +78,12 @@ def scripted(program, blocks, where, screenfile=None):
                 out.write("set -e\n" + block)
             result = run(["bash", script], folder, env)
             check(result.returncode == 0, "%s, block %d ended with %d: %r" % (where, n, result.returncode, result.stderr))
-            pay = open(os.path.join(folder, "pay1.txt"), "rb").read()
-            os.unlink(os.path.join(folder, "pay1.txt"))
+            named = re.search(r"--pay-file=(\S+)", block)
+            path = os.path.join(folder, named.group(1) if named else "pay1.txt")
+            check(named is None or not os.path.exists(os.path.join(folder, "pay1.txt")),
+                  "%s, block %d saved pay1.txt besides %s" % (where, n, named and named.group(1)))
+            pay = open(path, "rb").read()
+            os.unlink(path)
             last = n == len(blocks)
             check(pay.endswith(NEWROW if last else ROW), "%s, block %d saved %r" % (where, n, pay[-120:]))
         check(b"FICA rate successfully changed.  New FICA rate: 0.07" in result.stdout,
