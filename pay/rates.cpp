@@ -78,6 +78,7 @@ void loadpasscode() {
 }
 
 void editrate() {
+  // A strict run stops at the selection itself: nothing of the change is shown.
   if (numPasscode < 1) refuseanswer("no valid manager passcode is set");
   writetext("\nChanging the tax rates requires manager approval.");
   if (numPasscode < 1) {

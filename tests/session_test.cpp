@@ -475,6 +475,19 @@ TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
   EXPECT_EQ(r.err, "quenmar: cannot read standard input: Is a directory\n");
 }
 
+// Under --strict a failed read ends the run as the end of input does there:
+// without the farewell, the line and the question said with the reason.
+TEST_F(Sessions, AReadErrorStopsAStrictRunWithItsReason) {
+  Command c = program("");
+  c.argv.push_back("--strict");
+  c.stdinfd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Outcome r = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kStart);
+  EXPECT_EQ(r.err, "quenmar: line 1: run-or-exit question: cannot read standard input: Is a directory\n");
+}
+
 // Everything written to standard output is delivered before each message
 // on standard error: with both on one pipe, as 2>&1 gives them to a log,
 // each message follows the text it belongs with.
