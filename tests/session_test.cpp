@@ -1043,3 +1043,48 @@ TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
   EXPECT_EQ(outopened, 1);
   EXPECT_EQ(workopened, 0);
 }
+
+// Every message about the pay file names it as --pay-file gave it: a folder
+// that cannot be flushed, what the new file did not keep, a failed save and
+// the temporary file that could not be removed beside it.
+TEST_F(Sessions, EveryMessageNamesThePayFileAsGiven) {
+  const std::string work = folder + "/work", out = folder + "/out";
+  std::filesystem::create_directory(work);
+  std::filesystem::create_directory(out);
+  const std::string path = "../out/period 1.txt";
+  struct {
+    const char* fault;
+    bool old;              // an old file, mode 0600, in place
+    std::string messages;  // standard error; "TEMP" for the temporary file's name
+  } cases[] = {
+      {"fsync:2:5", false, "quenmar: cannot sync the folder of " + path + ": Input/output error\n"},
+      {"fchmod:1:1", true, "quenmar: " + path + ": mode not kept: Operation not permitted\n"},
+      {"rename:1:28,unlink:1:1", false,
+       "quenmar: TEMP left behind: Operation not permitted\nquenmar: cannot save " + path +
+           ": No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    if (c.old) {
+      std::ofstream(out + "/period 1.txt") << "old";
+      ASSERT_EQ(chmod((out + "/period 1.txt").c_str(), 0600), 0);
+    }
+    Command command = program("1 0 7 10 5\n");
+    command.argv.push_back("--pay-file=" + path);
+    command.folder = work;
+    command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    Outcome o = runprocess(command);
+    std::string expected = c.messages;
+    if (size_t at = expected.find("TEMP"); at != std::string::npos) {
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(out)) left.push_back(entry.path().filename());
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].substr(0, 13), "period 1.txt.");
+      expected.replace(at, 4, "../out/" + left[0]);
+    }
+    EXPECT_EQ(o.err, expected);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+  }
+}
