@@ -49,6 +49,23 @@ int runstatus();
 // says why and the status is 1.
 [[noreturn]] void endrun(int numStatus);
 
+// ---- Strict runs ----------------------------------------------------------------
+
+// A strict run (--strict) stops at the first answer that the dialogue does
+// not take as one of those it offers: an unreadable one, one that a question
+// refuses (refuseanswer), and the end of input. Standard output is then what
+// it was up to that answer, and nothing more is read, shown or saved:
+// standard error says "quenmar: line N: QUESTION: REASON" and the status is 1.
+void strictanswers();
+// Names the question that the next reads answer, as the operator knows it
+// ("week 1 hours"), with " of record N" after it when numRecord is above 0.
+void asking(const char* stzQuestion, int numRecord = 0);
+// The answer just read is not one the question offers: a strict run stops
+// here, with stzReason, or with the answer and stzWhy ("101 is more than
+// 100"); any other run goes on as the question says.
+void refuseanswer(const char* stzReason);
+void refuseanswer(int16_t numAnswer, const char* stzWhy);
+
 // ---- Writing ---------------------------------------------------------------------
 
 void writetext(const char* stzText);

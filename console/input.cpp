@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +20,10 @@
 namespace {
 
 char aryInbuf[1 << 16];  // bytes read from standard input
+
+// The marked answer's bytes that were in a buffer since refilled.
+char aryCarried[64];
+size_t numCarried = 0;
 
 }  // namespace
 
@@ -80,12 +85,49 @@ bool refill() {
   // A terminal that refused its settings back is asked again at every read.
   if (!bEchooff) (void)echoon();
   flushoutput();
+  // What the buffer holds is all taken: its line feeds are counted, and the
+  // part of an answer begun in it is kept, once new bytes replace it. At
+  // the end of input the buffer stays as it was.
+  (void)inputline(false);
+  size_t numCarry = 0;
+  if (structIn.numMark < structIn.numLen) {
+    numCarry = std::min(structIn.numLen - structIn.numMark, sizeof aryCarried - numCarried);
+    std::memcpy(aryCarried + numCarried, structIn.aryBytes + structIn.numMark, numCarry);
+  }
   size_t numRead = readinput(0, true);
   if (numRead == 0) return false;
+  numCarried += numCarry;
+  if (structIn.numMark != SIZE_MAX) structIn.numMark = 0;
   structIn.aryBytes = aryInbuf;
   structIn.numPos = 0;
   structIn.numLen = numRead;
+  structIn.numCounted = 0;
   return true;
+}
+
+long inputline(bool bAtend) {
+  for (; structIn.numCounted < structIn.numPos; ++structIn.numCounted)
+    if (structIn.aryBytes[structIn.numCounted] == '\n') ++structIn.numLines;
+  bool bPartline = bAtend && structIn.numPos > 0 && structIn.aryBytes[structIn.numPos - 1] != '\n';
+  return structIn.numLines + 1 + (bPartline ? 1 : 0);
+}
+
+void markanswer() {
+  structIn.numMark = structIn.numPos;
+  numCarried = 0;
+}
+
+void unmark() { structIn.numMark = SIZE_MAX; }
+
+size_t markedbytes(char* aryOut, size_t numSize) {
+  size_t numCopied = std::min(numCarried, numSize);
+  std::memcpy(aryOut, aryCarried, numCopied);
+  if (structIn.numMark < structIn.numPos) {
+    size_t numHere = std::min(structIn.numPos - structIn.numMark, numSize - numCopied);
+    std::memcpy(aryOut + numCopied, structIn.aryBytes + structIn.numMark, numHere);
+    numCopied += numHere;
+  }
+  return numCopied;
 }
 
 void dropbufferedline() {
@@ -95,6 +137,8 @@ void dropbufferedline() {
 
 void holdtyped() {
   if (structIn.aryBytes != aryInbuf) return;
+  (void)inputline(false);  // the line feeds of what is taken, before it goes
+  structIn.numCounted = 0;
   size_t numPending = structIn.numLen - structIn.numPos;
   std::memmove(aryInbuf, aryInbuf + structIn.numPos, numPending);
   structIn.numPos = 0;

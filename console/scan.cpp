@@ -78,6 +78,7 @@ Scan skipspace() {
 Scan scanwhole(int16_t& numTarget) {
   Scan scan = skipspace();
   if (scan != scanok) return scan;
+  markanswer();
   bool bNegative = false;
   int ch = peekbyte();
   if (ch == '+' || ch == '-') {
@@ -114,6 +115,7 @@ Scan scanwhole(int16_t& numTarget) {
 Scan scanreal(double& dblTarget) {
   Scan scan = skipspace();
   if (scan != scanok) return scan;
+  markanswer();
   // The number is rewritten as "-0.DIGITSe+EXP" for strtod.
   char aryText[numKeptdigits + 40];
   int numText = 0;
@@ -194,6 +196,14 @@ Scan scanword(char* aryBuffer, int numSize, int& numKept) {
   std::memcpy(aryBuffer, aryHead, size_t(numEnd));
   numKept = numEnd;
   return scanok;
+}
+
+int scananswer(char* aryBuffer, int numSize) {
+  int numKept = int(markedbytes(aryBuffer, size_t(numSize)));
+  for (int ch; (ch = peekbyte()) >= 0 && !isspace6(ch); takebyte())
+    if (numKept < numSize) aryBuffer[numKept++] = char(ch);
+  unmark();
+  return numKept;
 }
 
 void discardline() {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -499,6 +500,19 @@ TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
   EXPECT_EQ(r.err, "quenmar: cannot read standard input: Is a directory\n");
 }
 
+// Under --strict a failed read ends the run as the end of input does there:
+// without the farewell, the line and the question said with the reason.
+TEST_F(Sessions, AReadErrorStopsAStrictRunWithItsReason) {
+  Command c = program("");
+  c.argv.push_back("--strict");
+  c.stdinfd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Outcome r = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kStart);
+  EXPECT_EQ(r.err, "quenmar: line 1: run-or-exit question: cannot read standard input: Is a directory\n");
+}
+
 // Everything written to standard output is delivered before each message
 // on standard error: with both on one pipe, as 2>&1 gives them to a log,
 // each message follows the text it belongs with.
@@ -843,3 +857,281 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
 }
 
 }  // namespace
+
+// --strict, answer by answer: a run stops at the first answer the dialogue
+// does not take, with status 1 and its line, question and reason on standard
+// error. Standard output is what the same input gives without the option up
+// to that answer, and nothing after it: each input goes on to a save that
+// the run without the option makes, and the strict run must not.
+TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
+  const std::string edit = kNumberedhead + "\nEnter number of employee record to edit: ";
+  const std::string entered = kWarning + "\n\nPlease enter ID number for employee #1: ";
+  struct Row {
+    const char* what;
+    std::string input;
+    const char* passcode;  // QUENMAR_PASSCODE, or none
+    std::string screen;    // standard output up to the refused answer
+    std::string error;     // standard error
+    const char* payfile;   // the pay file the strict run leaves
+    bool plainsaves = false;  // the run without the option goes on to a save
+  };
+  const Row rows[] = {
+      {"unreadable whole number", "1\nabc\n 0 7 10 5\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: \"abc\" is not a whole number from -32768 to 32767\n", "<missing>", true},
+      {"unreadable real number, quoted whole", "1 1 1 1\n1001 Smith Ann 10\n1e+x 40\n45 40 7 10 5\n", nullptr,
+       kStart + kCount + kMenu + kWarning + recordquestions(1, false).substr(0, recordquestions(1, false).rfind("Please")),
+       "quenmar: line 3: week 1 hours of record 1: \"1e+x\" is not a number\n", "<missing>", true},
+      {"unreadable selection", "1 0\n\n  seven\n7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 3: menu selection: \"seven\" is not a whole number from -32768 to 32767\n", "<missing>", true},
+      {"a count above 100", "1\n101\n0 7 10 5\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: 101 is more than 100\n", "<missing>", true},
+      {"a record outside the table", "1 0 5\n\n101 1 1001 Smith Ann 10 45 40 7 10 5\n", nullptr, kStart + kCount + kMenu + edit,
+       "quenmar: line 3: record number to edit: 101 is not from 1 to 100\n", "<missing>", true},
+      {"a selection not on the menu", "1 0 9 7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 1: menu selection: 9 is not on the menu\n", "<missing>", true},
+      {"run-or-exit other than 1 or 5", "2\n1 0 7 10 5\n", nullptr, kStart,
+       "quenmar: line 1: run-or-exit question: 2 is neither 1 nor 5\n", "<missing>"},
+      {"bulk-entry warning other than 1 or 5", "1 0\n1 0x2 7 10 5\n", nullptr, kStart + kCount + kMenu + kWarning,
+       "quenmar: line 2: bulk-entry warning: 2 is neither 1 nor 5\n", "<missing>", true},
+      {"exit confirmation other than 1 or 5", "1 0 10 0 7 10 5\n", nullptr, kStart + kCount + kMenu + kExit,
+       "quenmar: line 1: exit confirmation: 0 is neither 1 nor 5\n", "<missing>", true},
+      {"a wrong passcode", "1 0 6\n1234\n7 10 5\n", "4321", kStart + kCount + kMenu + kApproval + kPasscodeprompt,
+       "quenmar: line 2: manager passcode: wrong passcode\n", "<missing>", true},
+      {"an unreadable passcode, never shown", "1 0 6\n43x21\n7 10 5\n", "4321",
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt, "quenmar: line 2: manager passcode: wrong passcode\n",
+       "<missing>", true},
+      {"a rate change with no passcode set", "1 0\n6 7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 2: menu selection: no valid manager passcode is set\n", "<missing>", true},
+      {"the end at the first question", "", nullptr, kStart, "quenmar: line 1: run-or-exit question: end of input\n",
+       "<missing>"},
+      {"the end after a full line", "1\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: end of input\n", "<missing>"},
+      {"the end in a record, after blank lines", "1 1 1 1\n1001 Smith\n\n \n", nullptr,
+       kStart + kCount + kMenu + entered + "Please enter last name for employee #1 (7 character Max): " +
+           "Please enter first name for employee #1 (7 character Max): ",
+       "quenmar: line 5: first name of record 1: end of input\n", "<missing>"},
+      {"the end at a tax rate", "1 0 6 4321 0.07\n", "4321",
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt + rateask(0, "0.08") + rateconfirm(0, "0.07") +
+           rateask(1, "0.05"),
+       "quenmar: line 2: new federal tax rate: end of input\n", "<missing>"},
+      {"the end after a save, in a last line without its line feed", "1 0\n7", nullptr,
+       kStart + kCount + kMenu + kSaved + kMenu, "quenmar: line 3: menu selection: end of input\n", kFilehead.c_str(), true},
+      {"the end at the exit confirmation", "1 0 10\n", nullptr, kStart + kCount + kMenu + kExit,
+       "quenmar: line 2: exit confirmation: end of input\n", "<missing>"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> env;
+    if (row.passcode != nullptr) env.push_back(std::string("QUENMAR_PASSCODE=") + row.passcode);
+    Command c = program(row.input);
+    c.argv.push_back("--strict");
+    c.env = plainenv(env);
+    Outcome strict = runprocess(c);
+    EXPECT_EQ(strict.status, 1) << row.what;
+    EXPECT_EQ(strict.out, row.screen) << row.what;
+    EXPECT_EQ(strict.err, row.error) << row.what;
+    EXPECT_EQ(payfile(), row.payfile) << row.what;
+    std::filesystem::remove(folder + "/pay1.txt");
+    // The same input without the option: the same screen up to there, and
+    // more after it, a save among it where the input goes on to one.
+    Session plain = runsession(row.input, folder, env);
+    EXPECT_EQ(plain.output.substr(0, row.screen.size()), row.screen) << row.what;
+    EXPECT_GT(plain.output.size(), row.screen.size()) << row.what;
+    EXPECT_EQ(plain.status, 0) << row.what;
+    EXPECT_EQ(payfile() != "<missing>", row.plainsaves) << row.what;
+    std::filesystem::remove(folder + "/pay1.txt");
+  }
+}
+
+// A run whose every answer is taken is the run without the option, byte
+// for byte, its status and pay file included: a typical session, an edit
+// with a rate change, and one whose save fails.
+TEST_F(Sessions, AStrictRunWhoseAnswersAreAllTakenIsTheSameRun) {
+  struct Row {
+    const char* what;
+    std::string input;
+    bool folderinstead;  // a folder named pay1.txt: the save fails, status 1
+  };
+  const Row rows[] = {
+      {"typical", "1\n2\n1\n1\n1001\nSmith\nAnn\n10\n45\n40\n-3\nGone\nAway\n12.5\n42.5\n38\n2\n3\n7\n10\n5\n", false},
+      {"edit and rates", "1 1 1 1 1001 Smith Ann 10 45 40\n5\n1\n1002\nJones\nBob\n20\n40\n40\n"
+                         "6\n4321\n0.0765\n0.06\n0.03\n0.02\n2 3 4 2 1 5 10 1 7 10 5\n", false},
+      {"a failed save", "1 0 7 10 5", true},
+  };
+  for (const Row& row : rows) {
+    Outcome runs[2];
+    std::string files[2];
+    for (int strict = 0; strict < 2; ++strict) {
+      if (row.folderinstead) std::filesystem::create_directory(folder + "/pay1.txt");
+      Command c = program(row.input);
+      if (strict == 1) c.argv.push_back("--strict");
+      c.env = plainenv({"QUENMAR_PASSCODE=4321"});
+      runs[strict] = runprocess(c);
+      files[strict] = payfile();
+      std::filesystem::remove_all(folder + "/pay1.txt");
+    }
+    EXPECT_EQ(runs[1].out, runs[0].out) << row.what;
+    EXPECT_EQ(runs[1].err, runs[0].err) << row.what;
+    EXPECT_EQ(runs[1].status, runs[0].status) << row.what;
+    EXPECT_EQ(runs[1].status, row.folderinstead ? 1 : 0) << row.what;
+    EXPECT_EQ(files[1], files[0]) << row.what;
+    EXPECT_NE(runs[0].out.find(kFarewell), std::string::npos) << row.what;
+  }
+}
+
+// The line and the answer as typed are told across a refill of the input
+// buffer: from a file, whose reads fill the buffer whole, an unreadable
+// answer that starts in one buffer and ends in the next is quoted whole, on
+// the line it stands, every line feed of the first buffer counted.
+TEST_F(Sessions, AStrictRunTellsTheLineAndTheAnswerAcrossABufferRefill) {
+  const std::string input = "1 0\n" + std::string(65530, '\n') + "0xg 7 10 5\n";  // "0x" ends the first 64 KiB
+  std::ofstream(folder + "/answers") << input;
+  Command c = program("");
+  c.argv.push_back("--strict");
+  c.stdinfd = open((folder + "/answers").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(c.stdinfd, 0);
+  Outcome strict = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, kStart + kCount + kMenu);
+  EXPECT_EQ(strict.err, "quenmar: line 65532: menu selection: \"0xg\" is not a whole number from -32768 to 32767\n");
+  EXPECT_EQ(payfile(), "<missing>");
+}
+
+// --pay-file=PATH: the pay file is PATH, in any folder, replaced there as
+// pay1.txt is in the working folder (the old file's mode kept, no temporary
+// file left beside it, nothing written in the working folder), and every
+// message about it names PATH as given. A folder that does not exist, or a
+// PATH that is a folder, fails the save with its reason, and the session
+// goes on.
+TEST_F(Sessions, ThePayFileIsThePathGiven) {
+  const std::string work = folder + "/work";
+  std::filesystem::create_directory(work);
+  for (const char* name : {"/out", "/pay period 1"}) std::filesystem::create_directory(folder + name);
+  struct Row {
+    std::string path;        // as given, relative to the working folder or absolute
+    std::string file;        // where the file must be, from the test's folder
+    const char* reason;      // why the save fails; null: it succeeds
+  };
+  const Row rows[] = {
+      {"../out/period.txt", "/out/period.txt", nullptr},
+      {folder + "/out/abs.txt", "/out/abs.txt", nullptr},
+      {"../pay period 1/pay 1.txt", "/pay period 1/pay 1.txt", nullptr},
+      {folder + "/pay period 1/pay 2.txt", "/pay period 1/pay 2.txt", nullptr},
+      {"here.txt", "/work/here.txt", nullptr},
+      {"../missing/pay.txt", "", "No such file or directory"},
+      {"../out", "", "Is a directory"},
+      {folder + "/out/", "", "Is a directory"},
+  };
+  const std::string row = "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  for (const Row& r : rows) {
+    // An old file in place, with a mode of its own, which the new one keeps.
+    if (r.reason == nullptr) {
+      std::ofstream(folder + r.file) << "old";
+      chmod((folder + r.file).c_str(), 0640);
+    }
+    Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 1 10 5\n");
+    c.argv.push_back("--pay-file=" + r.path);
+    c.folder = work;
+    Outcome run = runprocess(c);
+    std::string head = kStart + kCount + kMenu + kWarning + recordquestions(1, false) + kMenu + kMenu;
+    std::string tail = kMenu + kExit + kMenu + kExit + kFarewell;
+    if (r.reason == nullptr) {
+      EXPECT_EQ(run.out, head + kSaved + tail) << r.path;
+      EXPECT_EQ(run.err, "") << r.path;
+      EXPECT_EQ(run.status, 0) << r.path;
+      EXPECT_EQ(readfile(folder + r.file), kFilehead + row) << r.path;
+      struct stat st;
+      ASSERT_EQ(stat((folder + r.file).c_str(), &st), 0) << r.path;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << r.path;
+      std::filesystem::remove(folder + r.file);
+    } else {
+      EXPECT_EQ(run.out, head + kNotsaved + r.reason + "\n" + tail) << r.path;
+      EXPECT_EQ(run.err, "quenmar: cannot save " + r.path + ": " + r.reason + "\n") << r.path;
+      EXPECT_EQ(run.status, 1) << r.path;
+    }
+    // Nothing else anywhere: no temporary file, no pay1.txt.
+    for (const char* sub : {"/work", "/out", "/pay period 1"}) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder + sub)) << r.path << " left something in " << sub;
+    }
+  }
+  EXPECT_EQ(names().size(), std::string("work out pay period 1 ").size());
+}
+
+// The folder flushed after the rename is the pay file's own: watched with
+// inotify, the save opens the folder that PATH names, and never the working
+// folder.
+TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
+  const std::string work = folder + "/work", out = folder + "/out";
+  std::filesystem::create_directory(work);
+  std::filesystem::create_directory(out);
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  int outwatch = inotify_add_watch(watch, out.c_str(), IN_OPEN);
+  int workwatch = inotify_add_watch(watch, work.c_str(), IN_OPEN);
+  ASSERT_GE(outwatch, 0);
+  ASSERT_GE(workwatch, 0);
+  Command c = program("1 0 7 10 5\n");
+  c.argv.push_back("--pay-file=../out/pay.txt");
+  c.folder = work;
+  Outcome run = runprocess(c);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readfile(out + "/pay.txt"), kFilehead);
+  // Each opening of a watched folder itself: an event with no name.
+  int outopened = 0, workopened = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + got;) {
+      const inotify_event* e = reinterpret_cast<const inotify_event*>(at);
+      if (e->len == 0 && (e->mask & IN_ISDIR)) ++(e->wd == outwatch ? outopened : workopened);
+      at += sizeof(inotify_event) + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(outopened, 1);
+  EXPECT_EQ(workopened, 0);
+}
+
+// Every message about the pay file names it as --pay-file gave it: a folder
+// that cannot be flushed, what the new file did not keep, a failed save and
+// the temporary file that could not be removed beside it.
+TEST_F(Sessions, EveryMessageNamesThePayFileAsGiven) {
+  const std::string work = folder + "/work", out = folder + "/out";
+  std::filesystem::create_directory(work);
+  std::filesystem::create_directory(out);
+  const std::string path = "../out/period 1.txt";
+  struct {
+    const char* fault;
+    bool old;              // an old file, mode 0600, in place
+    std::string messages;  // standard error; "TEMP" for the temporary file's name
+  } cases[] = {
+      {"fsync:2:5", false, "quenmar: cannot sync the folder of " + path + ": Input/output error\n"},
+      {"fchmod:1:1", true, "quenmar: " + path + ": mode not kept: Operation not permitted\n"},
+      {"rename:1:28,unlink:1:1", false,
+       "quenmar: TEMP left behind: Operation not permitted\nquenmar: cannot save " + path +
+           ": No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    if (c.old) {
+      std::ofstream(out + "/period 1.txt") << "old";
+      ASSERT_EQ(chmod((out + "/period 1.txt").c_str(), 0600), 0);
+    }
+    Command command = program("1 0 7 10 5\n");
+    command.argv.push_back("--pay-file=" + path);
+    command.folder = work;
+    command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    Outcome o = runprocess(command);
+    std::string expected = c.messages;
+    if (size_t at = expected.find("TEMP"); at != std::string::npos) {
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(out)) left.push_back(entry.path().filename());
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].substr(0, 13), "period 1.txt.");
+      expected.replace(at, 4, "../out/" + left[0]);
+    }
+    EXPECT_EQ(o.err, expected);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+  }
+}
