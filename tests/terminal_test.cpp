@@ -100,10 +100,14 @@ class Terminal {
 
   // Reads the screen until it holds text anywhere; false if it does not
   // come, and the test is told what was asked instead.
-  bool waitfor(const std::string& text, double seconds = 5) {
+  bool waitfor(const std::string& text, double seconds = 5) { return shows(text, seconds) || astray(text); }
+
+  // Whether the screen holds text within the given seconds, for a test that
+  // expects it not to come (no failure is told when it does not).
+  bool shows(const std::string& text, double seconds) {
     double deadline = secondsnow() + seconds;
     while (screen.find(text) == std::string::npos) {
-      if (!readsome(deadline)) return astray(text);
+      if (!readsome(deadline)) return false;
     }
     return true;
   }
@@ -1377,7 +1381,7 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       for (size_t at = 0; at < std::size(steps); ++at) {
         ASSERT_TRUE(t.prompt(steps[at].prompt)) << at << testing::PrintToString(t.screen);
         if (at == pause) {
-          EXPECT_FALSE(t.waitfor("Thank you for using", 0.45)) << "no end while nothing is typed";
+          EXPECT_FALSE(t.shows("Thank you for using", 0.45)) << "no end while nothing is typed";
         }
         t.type(steps[at].answer);
       }
