@@ -14,14 +14,15 @@
 // new line. When the input ends before an answer, the program ends: no read
 // returns without an answer or a refusal.
 //
-// The layer's files, each with one job, from the bottom up: signalhold.cpp
-// (the save's hold of every signal that can wait), terminal.cpp (echo and
-// the signals while a secret is read), output.cpp (the output buffer and
+// The layer's files, each with one job, from the bottom up: retry.cpp (the
+// calls retried through interruptions and non-blocking descriptors),
+// signalhold.cpp (the save's hold of every signal that can wait),
+// terminal.cpp (echo and the signals while a secret is read), output.cpp (the output buffer and
 // its failure), format.cpp (the number formats), input.cpp (the input
 // buffer and its refill), scan.cpp (the number grammar and the words) and
 // reads.cpp (the reads, their recovery and the end of input). Each is
 // written against this header and the private headers of the files below
-// it (terminal.h, output.h, input.h, scan.h), which are for the layer
+// it (retry.h, terminal.h, output.h, input.h, scan.h), which are for the layer
 // alone; the rest of the program includes only this one.
 #pragma once
 
@@ -48,6 +49,23 @@ int runstatus();
 // says why and the status is 1.
 [[noreturn]] void endrun(int numStatus);
 
+// ---- Strict runs ----------------------------------------------------------------
+
+// A strict run (--strict) stops at the first answer that the dialogue does
+// not take as one of those it offers: an unreadable one, one that a question
+// refuses (refuseanswer), and the end of input. Standard output is then what
+// it was up to that answer, and nothing more is read, shown or saved:
+// standard error says "quenmar: line N: QUESTION: REASON" and the status is 1.
+void strictanswers();
+// Names the question that the next reads answer, as the operator knows it
+// ("week 1 hours"), with " of record N" after it when numRecord is above 0.
+void asking(const char* stzQuestion, int numRecord = 0);
+// The answer just read is not one the question offers: a strict run stops
+// here, with stzReason, or with the answer and stzWhy ("101 is more than
+// 100"); any other run goes on as the question says.
+void refuseanswer(const char* stzReason);
+void refuseanswer(int16_t numAnswer, const char* stzWhy);
+
 // ---- Writing ---------------------------------------------------------------------
 
 void writetext(const char* stzText);
@@ -55,6 +73,12 @@ void writewhole(int16_t numValue);
 void writereal(double dblValue);
 // Writes numLen bytes as they are: the console's byte sink.
 void writebytes(const char* aryBytes, size_t numLen);
+// Writes the bytes of a name: as they are, but where standard output is a
+// terminal, each byte that could control it (C0, DEL, a C1 byte that does
+// not continue a UTF-8 character, and both bytes of the UTF-8 forms of
+// U+0080 to U+009F) as '?', so that a typed name never reprograms the
+// screen.
+void writename(const char* aryBytes, size_t numLen);
 
 // Where formatted bytes go: the console (writebytes) or a file's buffer.
 using Bytesink = void (*)(const char* aryBytes, size_t numLen);
@@ -124,6 +148,8 @@ bool parsewhole(const char* stzText, int16_t& numTarget);
 constexpr int numFormatsize = 32;
 int formatwhole(int16_t numValue, char* aryBuffer);
 int formatreal(double dblValue, char* aryBuffer);
+// The bytes of a name as a terminal is shown them (writename), always.
+void sinkshownname(Bytesink routineSink, const char* aryBytes, size_t numLen);
 
 // The console reads the given bytes (which must outlive the reads) and keeps
 // its output in memory.

@@ -533,3 +533,40 @@ TEST(ReadReal, HalfwayCasesDecidedFarPastTheKeptDigits) {
 }
 
 }  // namespace
+
+// What the screen is shown of a name: every byte that controls a terminal
+// as '?', whatever kind; printable bytes and UTF-8 characters as they are,
+// and so the bytes of a character that only look like C1 (its continuation
+// bytes 0x80 to 0x9F). The output kept in memory is no terminal: writename
+// keeps every byte there.
+std::string shownbytes;
+void intoshown(const char* bytes, size_t length) { shownbytes.append(bytes, length); }
+
+TEST(Names, ControlBytesAreShownAsQuestionMarks) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"Smith  ", "Smith  "},
+      {"\x1b(0ab  ", "?(0ab  "},          // ESC: line graphics
+      {"\x1b[8m   ", "?[8m   "},          // hidden text
+      {"\x1b]0;x\x07 ", "?]0;x? "},       // a window title, ended by BEL
+      {"a\x7f", "a?"},                    // DEL
+      {std::string("b\x00", 2), "b?"},    // NUL
+      {"c\x9b" "6n", "c?6n"},             // a lone C1 byte (CSI)
+      {"d\xc2\x9b" "6n", "d??6n"},        // U+009B written as UTF-8
+      {"e\xc2\x80\xc2\x9f", "e????"},     // U+0080 and U+009F
+      {"\xc2\xa0\xc4\x80\xe2\x80\x9c", "\xc2\xa0\xc4\x80\xe2\x80\x9c"},  // U+00A0, U+0100, U+201C
+      {"f\xe2\x80", "f\xe2" "?"},          // a cut character: single bytes, the C1 one shown
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    shownbytes.clear();
+    sinkshownname(intoshown, c.name.data(), c.name.size());
+    EXPECT_EQ(shownbytes, c.shown);
+    consolememory("");
+    writename(c.name.data(), c.name.size());
+    EXPECT_EQ(consoleoutput(), c.name);
+  }
+}

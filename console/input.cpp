@@ -7,17 +7,23 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "dialogue.h"
 #include "input.h"
 #include "output.h"
+#include "retry.h"
 #include "terminal.h"
 
 namespace {
 
 char aryInbuf[1 << 16];  // bytes read from standard input
+
+// The marked answer's bytes that were in a buffer since refilled.
+char aryCarried[64];
+size_t numCarried = 0;
 
 }  // namespace
 
@@ -32,19 +38,27 @@ namespace {
 // kept for the ending; numFd is then -1, a terminal's end being final too).
 // An interruption is waited out and changes nothing; any other failure of
 // the wait or the take is a read error, never "nothing there".
+// Waits until standard input has more: while echo is off, watching for the
+// terminal lost to another job (waitsecretinput), else as for any input.
+bool waitinput(int numFd, short numEvents) { return bEchooff ? waitsecretinput() : waitready(numFd, numEvents); }
+
 size_t readinput(size_t numAt, bool bWait) {
   while (structIn.numFd >= 0) {
     bool bReady = true;
     if (!bWait) {
       pollfd structReady = {structIn.numFd, POLLIN, 0};
-      int numReady = poll(&structReady, 1, 0);
-      if (numReady < 0 && errno == EINTR) continue;
+      int numReady = pollretry(&structReady, 1, 0);
       if (numReady == 0) return 0;
       bReady = numReady > 0;
     } else if (bEchooff) {
       bReady = waitsecretinput();
     }
-    ssize_t numRead = bReady ? read(structIn.numFd, aryInbuf + numAt, sizeof aryInbuf - numAt) : -1;
+    // Standard input left non-blocking is waited for as any input; without
+    // the wait, the poll has said that input was there, and only another
+    // reader of the same input, taking it first, leaves nothing.
+    ssize_t numRead =
+        bReady ? readretry(structIn.numFd, aryInbuf + numAt, sizeof aryInbuf - numAt, bWait ? waitinput : nullptr)
+               : -1;
     if (numRead > 0) {
       // Without echo the terminal did not show the line break that ended
       // a line typed meanwhile; write it, so the screen goes on where it
@@ -52,17 +66,12 @@ size_t readinput(size_t numAt, bool bWait) {
       if (readunshown(size_t(numRead), aryInbuf[numAt + size_t(numRead) - 1] == '\n')) writebytes("\n", 1);
       return size_t(numRead);
     }
-    if (numRead < 0 && errno == EINTR) continue;
-    // (EWOULDBLOCK is EAGAIN on Linux; it is tested for the systems where
-    // the two differ.)
-    if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Without the wait, the poll has said that input was there: only
-      // another reader of the same input, taking it first, leaves nothing.
+    // On a terminal left out of canonical mode, no bytes is not the end.
+    if (numRead == 0 && nothingtypedyet(structIn.numFd, bWait)) {
       if (!bWait) return 0;
-      // Standard input was left non-blocking: wait for it as for any input
-      // (while echo is off, watching for the terminal lost to another job).
-      if (bEchooff ? waitsecretinput() : waitready(structIn.numFd, POLLIN)) continue;
+      continue;
     }
+    if (numRead < 0 && !bWait && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (numRead < 0) numReaderror = errno;
     structIn.numFd = -1;
   }
@@ -76,12 +85,49 @@ bool refill() {
   // A terminal that refused its settings back is asked again at every read.
   if (!bEchooff) (void)echoon();
   flushoutput();
+  // What the buffer holds is all taken: its line feeds are counted, and the
+  // part of an answer begun in it is kept, once new bytes replace it. At
+  // the end of input the buffer stays as it was.
+  (void)inputline(false);
+  size_t numCarry = 0;
+  if (structIn.numMark < structIn.numLen) {
+    numCarry = std::min(structIn.numLen - structIn.numMark, sizeof aryCarried - numCarried);
+    std::memcpy(aryCarried + numCarried, structIn.aryBytes + structIn.numMark, numCarry);
+  }
   size_t numRead = readinput(0, true);
   if (numRead == 0) return false;
+  numCarried += numCarry;
+  if (structIn.numMark != SIZE_MAX) structIn.numMark = 0;
   structIn.aryBytes = aryInbuf;
   structIn.numPos = 0;
   structIn.numLen = numRead;
+  structIn.numCounted = 0;
   return true;
+}
+
+long inputline(bool bAtend) {
+  for (; structIn.numCounted < structIn.numPos; ++structIn.numCounted)
+    if (structIn.aryBytes[structIn.numCounted] == '\n') ++structIn.numLines;
+  bool bPartline = bAtend && structIn.numPos > 0 && structIn.aryBytes[structIn.numPos - 1] != '\n';
+  return structIn.numLines + 1 + (bPartline ? 1 : 0);
+}
+
+void markanswer() {
+  structIn.numMark = structIn.numPos;
+  numCarried = 0;
+}
+
+void unmark() { structIn.numMark = SIZE_MAX; }
+
+size_t markedbytes(char* aryOut, size_t numSize) {
+  size_t numCopied = std::min(numCarried, numSize);
+  std::memcpy(aryOut, aryCarried, numCopied);
+  if (structIn.numMark < structIn.numPos) {
+    size_t numHere = std::min(structIn.numPos - structIn.numMark, numSize - numCopied);
+    std::memcpy(aryOut + numCopied, structIn.aryBytes + structIn.numMark, numHere);
+    numCopied += numHere;
+  }
+  return numCopied;
 }
 
 void dropbufferedline() {
@@ -91,6 +137,8 @@ void dropbufferedline() {
 
 void holdtyped() {
   if (structIn.aryBytes != aryInbuf) return;
+  (void)inputline(false);  // the line feeds of what is taken, before it goes
+  structIn.numCounted = 0;
   size_t numPending = structIn.numLen - structIn.numPos;
   std::memmove(aryInbuf, aryInbuf + structIn.numPos, numPending);
   structIn.numPos = 0;

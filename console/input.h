@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Where the reads take their bytes from, as one state that a scan of other
 // text (parsewhole) puts aside and back whole.
@@ -12,6 +13,9 @@ struct Inputstate {
   size_t numPos;         // next byte to take
   size_t numLen;         // bytes available in aryBytes
   int numFd;             // where more input comes from; -1 for none
+  long numLines = 0;     // line feeds taken before aryBytes + numCounted
+  size_t numCounted = 0; // bytes of aryBytes whose line feeds are in numLines
+  size_t numMark = SIZE_MAX;  // where the answer being scanned starts in aryBytes; SIZE_MAX: none
 };
 extern Inputstate structIn;
 extern int numReaderror;  // the error that ended the input, 0 for a plain end
@@ -19,6 +23,19 @@ extern int numReaderror;  // the error that ended the input, 0 for a plain end
 // Waits for more input, after delivering all output. False at the end of
 // input, or when standard input fails (the error is kept for the ending).
 bool refill();
+
+// The number of the input line that the next byte stands on, from 1. At the
+// end of input (bAtend), one more than the lines read, a last line without
+// its line feed counted.
+long inputline(bool bAtend);
+
+// The answer being scanned starts at the next byte: its bytes are kept from
+// here on, also across a refill, until the next markanswer or unmark.
+void markanswer();
+void unmark();
+// Copies at most numSize bytes of the marked answer taken so far to aryOut;
+// returns how many.
+size_t markedbytes(char* aryOut, size_t numSize);
 
 // Drops what is left of the current line in the buffer, its line feed
 // included, without waiting for more input.

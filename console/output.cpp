@@ -5,7 +5,6 @@
 // after the terminal is put back, so that a failure is never reported as
 // success.
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "dialogue.h"
 #include "output.h"
+#include "retry.h"
 #include "terminal.h"
 
 namespace {
@@ -24,6 +24,7 @@ size_t numOutlen = 0;        // bytes used in aryOutbuf
 bool bOutmemory = false;     // tests: keep the output in aryOutbuf, deliver nothing
 bool bBreakpending = false;  // a notice was written: the next text starts on a new line
 int numOutfailure = 0;       // the error that standard output failed with, 0 while it works
+int numOutterminal = -1;     // 1 when standard output is a terminal, 0 when not, -1 not asked yet
 
 // "quenmar: SUBJECT: REASON" on standard error, and nothing else.
 void saytoerror(const char* stzSubject, int numError) {
@@ -58,6 +59,11 @@ void failoutput(int numError) {
   if (!echoon()) saytoerror("cannot put the terminal back", errno);
   saytoerror("cannot write standard output", numError);
   _exit(1);
+}
+
+bool outputterminal() {
+  if (numOutterminal < 0) numOutterminal = !bOutmemory && isatty(1) == 1 ? 1 : 0;
+  return numOutterminal == 1 && !bOutmemory;
 }
 
 void outputmemory() {
@@ -95,24 +101,10 @@ void writewhole(int16_t numValue) { sinkwhole(writebytes, numValue); }
 
 void writereal(double dblValue) { sinkreal(writebytes, dblValue); }
 
-bool waitready(int numFd, short numEvents) {
-  pollfd structWait = {numFd, numEvents, 0};
-  while (poll(&structWait, 1, -1) < 0)
-    if (errno != EINTR) return false;
-  return true;
-}
-
 bool writeall(int numFd, const char* aryBytes, size_t numLen) {
   while (numLen > 0) {
-    ssize_t numWritten = write(numFd, aryBytes, numLen);
-    if (numWritten < 0) {
-      if (errno == EINTR) continue;
-      // A descriptor left non-blocking: wait until it takes more.
-      // (EWOULDBLOCK is EAGAIN on Linux: named for the systems where the
-      // two differ.)
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitready(numFd, POLLOUT)) continue;
-      return false;
-    }
+    ssize_t numWritten = writeretry(numFd, aryBytes, numLen);
+    if (numWritten < 0) return false;
     if (numWritten == 0) {
       errno = EIO;  // no progress: a failure, never a retry for ever
       return false;

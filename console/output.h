@@ -1,5 +1,5 @@
 // Console output (private to the console layer): the buffer of output not
-// yet delivered, its failure, and the wait for a non-blocking descriptor.
+// yet delivered, and its failure.
 #pragma once
 
 // The next text written starts on a new line (after a notice).
@@ -7,8 +7,8 @@ void breakbeforenext();
 // Standard output cannot be written: the terminal is put back, the failure
 // told, and the program ends with status 1.
 [[noreturn]] void failoutput(int numError);
-// Waits until numFd is ready for numEvents (POLLIN, POLLOUT), through
-// interruptions. False, with errno set, when the wait itself fails.
-bool waitready(int numFd, short numEvents);
+// Whether standard output is a terminal (asked once); never while the
+// output is kept in memory.
+bool outputterminal();
 // Tests: keep the output in memory from now on and deliver nothing.
 void outputmemory();

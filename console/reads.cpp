@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +25,12 @@ namespace {
 void (*routineEndfarewell)() = nullptr;  // said at the end of input
 bool bRunfailed = false;                  // a failure that the exit status must tell
 
+// --strict: the run stops at the first answer not taken.
+bool bStrict = false;
+const char* stzAsked = "";  // the question being answered, as the operator knows it
+int numAskedrecord = 0;     // its record number, 0 for none
+long numAnswerline = 0;     // the input line of the last answer read
+
 // 1 when standard input is a terminal, 0 when it is not, -1 (errno set) when
 // that cannot be told.
 int isterminal() {
@@ -32,16 +38,57 @@ int isterminal() {
   return errno == ENOTTY || errno == EINVAL ? 0 : -1;
 }
 
+// Ends a strict run at a refused answer: after all that standard output was
+// given so far, "quenmar: line N: QUESTION: REASON" on standard error, and
+// status 1. Nothing more is read, shown or saved.
+[[noreturn]] void stoprun(long numLine, const char* stzReason) {
+  flushoutput();
+  char stzRecord[32] = "";
+  if (numAskedrecord > 0) std::snprintf(stzRecord, sizeof stzRecord, " of record %d", numAskedrecord);
+  char stzLine[32];
+  std::snprintf(stzLine, sizeof stzLine, "%ld", numLine);
+  const char* aryParts[] = {"quenmar: line ", stzLine, ": ", stzAsked, stzRecord, ": ", stzReason, "\n"};
+  for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
+  endrun(1);
+}
+
 // The common ending of every read: the answer stored, refused, or the end.
-bool settle(Scan scan, const char* stzNotice) {
-  if (scan == scanok) return true;
+// stzWhy says what an unreadable answer is not, for a strict run; a secret
+// has none, and is never repeated: it counts as a wrong one.
+bool settle(Scan scan, const char* stzNotice, const char* stzWhy) {
+  if (bStrict && scan != scanend) numAnswerline = inputline(false);
+  if (scan == scanok) {
+    unmark();
+    return true;
+  }
   if (scan == scanend) {
+    if (bStrict) {
+      if (numReaderror == 0) stoprun(inputline(true), "end of input");
+      char stzReason[160];
+      std::snprintf(stzReason, sizeof stzReason, "cannot read standard input: %s", std::strerror(numReaderror));
+      stoprun(inputline(true), stzReason);
+    }
     if (routineEndfarewell != nullptr) routineEndfarewell();
     if (numReaderror != 0) {
       sayproblem("cannot read standard input", numReaderror);
       endrun(1);
     }
     endrun(runstatus());
+  }
+  if (bStrict && stzWhy != nullptr) {
+    // The answer as typed, cut short (never inside a UTF-8 character).
+    constexpr int numShown = 40;
+    char aryAnswer[numShown + 1];
+    int numLen = scananswer(aryAnswer, numShown + 1);
+    const char* stzCut = "";
+    if (numLen > numShown) {
+      numLen = numShown;
+      while (numLen > 0 && (static_cast<unsigned char>(aryAnswer[numLen]) & 0xC0) == 0x80) --numLen;
+      stzCut = "...";
+    }
+    char stzReason[128];
+    std::snprintf(stzReason, sizeof stzReason, "\"%.*s%s\" %s", numLen, aryAnswer, stzCut, stzWhy);
+    stoprun(numAnswerline, stzReason);
   }
   discardline();
   if (stzNotice != nullptr) {
@@ -51,7 +98,28 @@ bool settle(Scan scan, const char* stzNotice) {
   return false;
 }
 
+constexpr char stzNotwhole[] = "is not a whole number from -32768 to 32767";
+constexpr char stzNotreal[] = "is not a number";
+
 }  // namespace
+
+void strictanswers() { bStrict = true; }
+
+void asking(const char* stzQuestion, int numRecord) {
+  stzAsked = stzQuestion;
+  numAskedrecord = numRecord;
+}
+
+void refuseanswer(const char* stzReason) {
+  if (bStrict) stoprun(numAnswerline, stzReason);
+}
+
+void refuseanswer(int16_t numAnswer, const char* stzWhy) {
+  if (!bStrict) return;
+  char stzReason[96];
+  std::snprintf(stzReason, sizeof stzReason, "%d %s", numAnswer, stzWhy);
+  stoprun(numAnswerline, stzReason);
+}
 
 void atendofinput(void (*routineFarewell)()) { routineEndfarewell = routineFarewell; }
 
@@ -59,13 +127,15 @@ void failrun() { bRunfailed = true; }
 
 int runstatus() { return bRunfailed ? 1 : 0; }
 
-bool readwhole(int16_t& numTarget, const char* stzNotice) { return settle(scanwhole(numTarget), stzNotice); }
+bool readwhole(int16_t& numTarget, const char* stzNotice) {
+  return settle(scanwhole(numTarget), stzNotice, stzNotwhole);
+}
 
-bool readreal(double& dblTarget, const char* stzNotice) { return settle(scanreal(dblTarget), stzNotice); }
+bool readreal(double& dblTarget, const char* stzNotice) { return settle(scanreal(dblTarget), stzNotice, stzNotreal); }
 
 int readword(char* aryBuffer, int numSize) {
   int numKept = 0;
-  settle(scanword(aryBuffer, numSize, numKept), nullptr);
+  settle(scanword(aryBuffer, numSize, numKept), nullptr, nullptr);
   return numKept;
 }
 
@@ -80,7 +150,7 @@ bool startsecret() {
   return false;
 }
 
-bool readsecret(int16_t& numTarget) { return settle(scanwhole(numTarget), nullptr); }
+bool readsecret(int16_t& numTarget) { return settle(scanwhole(numTarget), nullptr, nullptr); }
 
 void endsecret() {
   if (!echoon()) sayproblem("cannot put the terminal back", errno);

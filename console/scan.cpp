@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dialogue.h"
 #include "input.h"
+#include "output.h"
 #include "scan.h"
 
 namespace {
@@ -76,6 +78,7 @@ Scan skipspace() {
 Scan scanwhole(int16_t& numTarget) {
   Scan scan = skipspace();
   if (scan != scanok) return scan;
+  markanswer();
   bool bNegative = false;
   int ch = peekbyte();
   if (ch == '+' || ch == '-') {
@@ -112,6 +115,7 @@ Scan scanwhole(int16_t& numTarget) {
 Scan scanreal(double& dblTarget) {
   Scan scan = skipspace();
   if (scan != scanok) return scan;
+  markanswer();
   // The number is rewritten as "-0.DIGITSe+EXP" for strtod.
   char aryText[numKeptdigits + 40];
   int numText = 0;
@@ -194,9 +198,58 @@ Scan scanword(char* aryBuffer, int numSize, int& numKept) {
   return scanok;
 }
 
+int scananswer(char* aryBuffer, int numSize) {
+  int numKept = int(markedbytes(aryBuffer, size_t(numSize)));
+  for (int ch; (ch = peekbyte()) >= 0 && !isspace6(ch); takebyte())
+    if (numKept < numSize) aryBuffer[numKept++] = char(ch);
+  unmark();
+  return numKept;
+}
+
 void discardline() {
   for (int ch; (ch = peekbyte()) >= 0;) {
     takebyte();
     if (ch == '\n') return;
+  }
+}
+
+namespace {
+
+// The length of the character (a UTF-8 one, or a single byte) at numAt of
+// the numLen bytes of aryName, and whether it controls a terminal: C0, DEL
+// and C1 as single bytes, and U+0080 to U+009F, the C1 controls written as
+// UTF-8.
+size_t namecharacter(const unsigned char* aryName, size_t numAt, size_t numLen, bool& bControl) {
+  size_t numChar = size_t(utf8length(aryName + numAt, int(numLen - numAt)));
+  unsigned char chByte = aryName[numAt];
+  bControl = numChar == 1 ? chByte < 0x20 || chByte == 0x7F || (chByte >= 0x80 && chByte <= 0x9F)
+                          : chByte == 0xC2 && aryName[numAt + 1] <= 0x9F;
+  return numChar;
+}
+
+}  // namespace
+
+void sinkshownname(Bytesink routineSink, const char* aryBytes, size_t numLen) {
+  const unsigned char* aryName = reinterpret_cast<const unsigned char*>(aryBytes);
+  bool bControl = false;
+  for (size_t numAt = 0, numChar; numAt < numLen; numAt += numChar) {
+    numChar = namecharacter(aryName, numAt, numLen, bControl);
+    if (!bControl) {
+      routineSink(aryBytes + numAt, numChar);
+      continue;
+    }
+    for (size_t numByte = 0; numByte < numChar; ++numByte) routineSink("?", 1);
+  }
+}
+
+void writename(const char* aryBytes, size_t numLen) {
+  // (Whether the output is a terminal is asked only for a name that needs it.)
+  const unsigned char* aryName = reinterpret_cast<const unsigned char*>(aryBytes);
+  bool bControl = false;
+  for (size_t numAt = 0; numAt < numLen && !bControl;) numAt += namecharacter(aryName, numAt, numLen, bControl);
+  if (bControl && outputterminal()) {
+    sinkshownname(writebytes, aryBytes, numLen);
+  } else {
+    writebytes(aryBytes, numLen);
   }
 }

@@ -19,5 +19,9 @@ Scan scanreal(double& dblTarget);
 // A word, of which at most numSize bytes are kept (never part of a UTF-8
 // character) in aryBuffer; numKept says how many.
 Scan scanword(char* aryBuffer, int numSize, int& numKept);
+// The number that a scan found unreadable, as typed: the bytes it took and
+// the rest of their word, of which at most numSize are kept in aryBuffer.
+// Returns how many.
+int scananswer(char* aryBuffer, int numSize);
 // Drops the rest of the current input line, its line feed included.
 void discardline();

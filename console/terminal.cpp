@@ -20,18 +20,46 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "dialogue.h"
+#include "retry.h"
 #include "terminal.h"
 
 volatile sig_atomic_t bEchooff = 0;
+
+// The states of a secret's business, by four flags: E bEchooff (echo is
+// wanted off), H bHandled (the handlers are installed), Q bQuiet (the
+// terminal may hold the quiet settings the program gave it) and S bSaved
+// (structSavedtty holds what is to be put back). Whether the program is in
+// the foreground is never kept: the terminal is asked each time.
+//
+//   E H Q S  state                        moves
+//   0 0 0 0  idle: the operator's         echooff: to quiet in the foreground; to waiting in
+//                                         the background, or when refused there
+//   1 1 1 1  quiet                        a stop or an ending signal (puttermback), or the
+//                                         terminal found changed by another job in the
+//                                         background: to waiting, saved; echoon: to idle,
+//                                         or to pending when the terminal refuses
+//   1 1 0 0  waiting, nothing saved yet   continued in the foreground (quietnow): to quiet
+//   1 1 0 1  waiting, saved               continued in the foreground: to quiet, keeping
+//                                         what the terminal holds then; echoon: to idle
+//   0 1 1 1  pending: settings refused    each later read and the end (echoon): to idle;
+//                                         a signal that puts them back: to the next row;
+//                                         echooff: to quiet
+//   0 1 0 1  pending: handlers only       each later read and the end: to idle
+//
+// No other state can happen: Q needs S and H, E needs H, S needs H
+// (checkstate). A failed echooff goes back to idle, or to pending when the
+// terminal refuses its settings back too.
 
 namespace {
 
 termios structSavedtty;                  // the terminal as it was before echo went off
 termios structQuiettty;                  // the same without echo, as the terminal took it
 volatile sig_atomic_t bQuiet = 0;        // 1 while the terminal may hold structQuiettty from us
+volatile sig_atomic_t bSaved = 0;        // 1 once structSavedtty holds what this secret's business puts back
 volatile sig_atomic_t numShownlines = 0; // bytes of whole lines typed ahead and shown before echo went off
 sigset_t setSecret;                      // the signals handled while echo is off
 bool bSecretmade = false;                // setSecret is filled in
@@ -82,12 +110,55 @@ bool inforeground() {
   return numOwner < 0 || numOwner == getpgrp();
 }
 
-// Sets the terminal, retrying after an interruption.
-int settty(const termios* structSettings) {
+// Sets the terminal, retrying after an interruption: the background's put
+// back, made with SIGTTOU held, which the kernel lets through.
+int settty(const termios* structSettings) { return setattrretry(numTtyfd, structSettings); }
+
+volatile sig_atomic_t bRefused = 0;  // the kernel sent SIGTTOU while the foreground's change was made
+
+void onrefused(int) { bRefused = 1; }
+
+// Sets the terminal as its foreground job does: SIGTTOU alone is let
+// through meanwhile, to a catcher, so that a program that is in the
+// background by the time of the call (stopped after it looked, and
+// continued there) has the change refused by the kernel (EINTR, or EIO in
+// an orphaned group) instead of changing another job's settings. A SIGTTOU
+// taken meanwhile is raised again, to wait behind the hold and then have
+// its own action: a refused program stops as any background job that
+// touches its terminal does. The handled signals must be held. Safe in a
+// signal handler.
+int setforeground(const termios* structSettings) {
+  struct sigaction structCatcher {};
+  struct sigaction structBefore {};
+  structCatcher.sa_handler = onrefused;
+  sigfillset(&structCatcher.sa_mask);
+  // (Without the catcher, the change is made as in the background.)
+  if (sigaction(SIGTTOU, &structCatcher, &structBefore) != 0) return settty(structSettings);
+  sigset_t setOnly, setBefore;
+  sigemptyset(&setOnly);
+  sigaddset(&setOnly, SIGTTOU);
+  bRefused = 0;
+  sigprocmask(SIG_UNBLOCK, &setOnly, &setBefore);
   int numResult;
-  while ((numResult = tcsetattr(numTtyfd, TCSANOW, structSettings)) != 0 && errno == EINTR) {
+  // Only SIGTTOU can interrupt the call: from the kernel, the refusal;
+  // from outside, while still in the foreground, it is made again.
+  while ((numResult = tcsetattr(numTtyfd, TCSANOW, structSettings)) != 0 && errno == EINTR && inforeground()) {
   }
+  int numKepterrno = errno;
+  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  sigaction(SIGTTOU, &structBefore, nullptr);
+  if (bRefused) raise(SIGTTOU);
+  errno = numKepterrno;
   return numResult;
+}
+
+// Whether a change of the terminal failed because the program is in the
+// background now; errno kept.
+bool refusedtobackground() {
+  int numKepterrno = errno;
+  bool bRefusedhere = (numKepterrno == EINTR || numKepterrno == EIO) && !inforeground();
+  errno = numKepterrno;
+  return bRefusedhere;
 }
 
 bool sametty(const termios& structA, const termios& structB) {
@@ -96,43 +167,85 @@ bool sametty(const termios& structA, const termios& structB) {
          std::memcmp(structA.c_cc, structB.c_cc, sizeof structA.c_cc) == 0;
 }
 
-// Turns echo off, in the foreground only. The terminal's settings are taken
-// anew unless the terminal holds the quiet ones already (continued after a
-// SIGSTOP, which nothing could catch): while the program was stopped, they
-// may have been changed. Safe in a signal handler. False, errno set, when it
-// fails.
+// The states that cannot happen (the table at the top): quiet settings
+// without the saved ones or the handlers, echo wanted off without the
+// handlers, saved settings without the handlers. Checked where assertions
+// are (every build without NDEBUG, Debug among them): such a state ends the
+// program at once, saying so. Safe in a signal handler.
+void checkstate() {
+#ifndef NDEBUG
+  bool bPossible = (!bQuiet || (bSaved && bHandled)) && (!bEchooff || bHandled) && (bHandled || !bSaved);
+  if (bPossible) return;
+  const char stzSaid[] = "quenmar: the terminal's state cannot happen\n";
+  (void)!write(2, stzSaid, sizeof stzSaid - 1);
+  std::abort();
+#endif
+}
+
+constexpr tcflag_t numEchoflags = ECHO | ECHONL;  // echo, and even the line break of the answer
+
+// Turns echo off, in the foreground only. What to put back is judged by
+// what the terminal holds, whatever stopped the program before: all of it
+// when the terminal holds none of the program's settings (the first time,
+// and after they were put back); else, while it still holds exactly the
+// quiet ones, the saved settings stay; and settings given while the
+// program was stopped are the operator's, to be kept and put back, but for
+// echo, which may still be the program's and goes back as it was found.
+// After the change the settings are read back: a terminal that took the
+// call without turning echo off (as it may) gets its settings back and the
+// call fails (ENOTSUP). Safe in a signal handler. False, errno set, when
+// it fails.
 bool quietnow() {
-  if (!bQuiet) {
-    termios structNow;
-    if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+  termios structNow;
+  if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+  if (!bSaved || !bQuiet) {
     structSavedtty = structNow;
-    structQuiettty = structNow;
-    structQuiettty.c_lflag &= ~tcflag_t(ECHO | ECHONL);  // not even the line break of the answer
+    bSaved = 1;
+  } else if (!sametty(structNow, structQuiettty)) {
+    tcflag_t numFound = structSavedtty.c_lflag & numEchoflags;
+    structSavedtty = structNow;
+    structSavedtty.c_lflag = (structNow.c_lflag & ~numEchoflags) | numFound;
   }
-  if (settty(&structQuiettty) != 0) return false;
+  termios structWanted = structSavedtty;
+  structWanted.c_lflag &= ~numEchoflags;
+  if (setforeground(&structWanted) != 0) return false;
   bQuiet = 1;
   // What the terminal really holds now, which a driver may have adjusted:
-  // the settings that are the program's own.
+  // the settings that are the program's own, unless echo is still on.
   termios structTaken;
-  if (tcgetattr(numTtyfd, &structTaken) == 0) structQuiettty = structTaken;
-  return true;
+  bool bRead = tcgetattr(numTtyfd, &structTaken) == 0;
+  if (bRead && (structTaken.c_lflag & ECHO) == 0) {
+    structQuiettty = structTaken;
+    return true;
+  }
+  int numError = bRead ? ENOTSUP : errno;
+  if (setforeground(&structSavedtty) == 0) bQuiet = 0;
+  else structQuiettty = structWanted;
+  errno = numError;
+  return false;
 }
 
 // Puts the saved settings back if the terminal may hold the quiet ones: in
 // the foreground always, in the background only while it holds exactly
 // them (another job's settings are left alone, and are no longer the
-// program's to put back). The handled signals must be held. Safe in a
-// signal handler. False, errno set by the call that failed, while the
-// terminal keeps the program's settings.
+// program's to put back). A change refused because the program has gone to
+// the background meanwhile is judged as in the background. The handled
+// signals must be held. Safe in a signal handler. False, errno set by the
+// call that failed, while the terminal keeps the program's settings.
 bool puttermback() {
   if (!bQuiet) return true;
-  if (!inforeground()) {
-    termios structNow;
-    if (tcgetattr(numTtyfd, &structNow) != 0) return false;
-    if (!sametty(structNow, structQuiettty)) {
+  if (inforeground()) {
+    if (setforeground(&structSavedtty) == 0) {
       bQuiet = 0;
       return true;
     }
+    if (!refusedtobackground()) return false;
+  }
+  termios structNow;
+  if (tcgetattr(numTtyfd, &structNow) != 0) return false;
+  if (!sametty(structNow, structQuiettty)) {
+    bQuiet = 0;
+    return true;
   }
   if (settty(&structSavedtty) != 0) return false;
   bQuiet = 0;
@@ -141,6 +254,7 @@ bool puttermback() {
 
 void quietagain() {
   if (bEchooff && inforeground()) quietnow();
+  checkstate();
 }
 
 void onsecretsignal(int numSignal) {
@@ -204,7 +318,9 @@ bool echooff() {
   bEchooff = 1;
   // In the background, echo goes off when the program is continued in the
   // foreground: a read there stops it first (SIGTTIN).
-  bool bDone = !inforeground() || quietnow();
+  // So too when the change is refused to a program that went to the
+  // background meanwhile.
+  bool bDone = !inforeground() || quietnow() || refusedtobackground();
   // The whole lines typed ahead by now were shown, line breaks and all.
   // (Counted only here: after a stop, lines typed with echo off before it
   // may wait in the queue too, and the stand-in is the safer guess.)
@@ -213,9 +329,13 @@ bool echooff() {
   if (!bDone) {
     int numError = errno;
     bEchooff = 0;
-    if (!bQuiet) restoreactions();
+    if (!bQuiet) {
+      bSaved = 0;
+      restoreactions();
+    }
     errno = numError;
   }
+  checkstate();
   releasesecret(&setBefore);
   return bDone;
 }
@@ -226,7 +346,11 @@ bool echoon() {
   holdsecret(&setBefore);
   bEchooff = 0;
   bool bBack = puttermback();
-  if (bBack) restoreactions();
+  if (bBack) {
+    bSaved = 0;
+    restoreactions();
+  }
+  checkstate();
   releasesecret(&setBefore);
   return bBack;
 }
@@ -236,13 +360,22 @@ bool waitsecretinput() {
   // A tenth of a second at a time: nothing tells a process that it lost
   // the terminal, and the terminal must not keep echo off for the next job.
   for (;;) {
-    int numReady = poll(&structReady, 1, 100);
-    if (numReady > 0) return true;
-    if (numReady < 0 && errno != EINTR) return false;
+    int numReady = pollretry(&structReady, 1, 100);
+    if (numReady != 0) return numReady > 0;
     // (bEchooff stays 1 through the wait: only echoon and a failed echooff
     // clear it, and no handler calls either.)
-    if (numReady == 0 && (!bEchooff || !inforeground())) return true;
+    if (!bEchooff || !inforeground()) return true;
   }
+}
+
+bool nothingtypedyet(int numFd, bool bWait) {
+  termios structNow;
+  if (tcgetattr(numFd, &structNow) != 0 || (structNow.c_lflag & ICANON) != 0) return false;
+  // A poll says when something comes (one byte is enough, whatever VMIN
+  // and VTIME say) and tells a hangup.
+  pollfd structReady = {numFd, POLLIN, 0};
+  int numReady = pollretry(&structReady, 1, bWait && !bEchooff ? -1 : 0);
+  return numReady == 0 || (numReady > 0 && (structReady.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0);
 }
 
 bool readunshown(size_t numLen, bool bEndsline) {

@@ -29,6 +29,13 @@ bool echoon();
 // control take its course before it takes anything typed for that job.
 // False, with errno set, when the wait fails.
 bool waitsecretinput();
+// After a read of numFd that gave no bytes: true when numFd is a terminal
+// that is not in canonical mode (left so by another program, with VMIN 0),
+// where that means only that nothing has been typed yet; then, unless
+// bWait is false or echo is off (waitsecretinput waits then), it waits for
+// input. False, the end of input, for a pipe, a file, a terminal in
+// canonical mode (Ctrl-D) and one that has hung up.
+bool nothingtypedyet(int numFd, bool bWait);
 // Whether a line of numLen bytes just read from the terminal (ending in a
 // line break when bEndsline) was typed while echo was off, so that the
 // terminal did not show its line break.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pay.h"
 #include "records.h"
@@ -80,7 +82,7 @@ TEST_F(Pay, EveryStepStoredInOrder) {
 
 // Rates and hours as operators type them, where computing the overtime pay
 // as rate x (1.5 x hours), the gross as rate x (regular + 1.5 x overtime),
-// the total tax in another order, or the net as the gross less each tax in
+// the total tax in another order or grouping, or the net as the gross less each tax in
 // turn changes a printed digit. Expected: the nine computed fields as the
 // listing and the pay file print them, regular hours to net pay.
 TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
@@ -97,6 +99,7 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
       {37.43, 59.5, 5.75, "45.75\t19.5\t2807.25\t224.58\t140.363\t84.2175\t56.145\t505.305\t2301.95"},
       {13.67, 66, 18.5, "58.5\t26\t1332.83\t106.626\t66.6412\t39.9847\t26.6565\t239.908\t1092.92"},
       {25.55, 32.5, 8, "40.5\t0\t1034.78\t82.782\t51.7388\t31.0433\t20.6955\t186.26\t848.516"},
+      {43.25, 35.86, 73.36, "75.86\t33.36\t5445.18\t435.614\t272.259\t163.355\t108.904\t980.132\t4465.04"},
   };
   for (const auto& c : cases) {
     onerecord(c.rate, c.wk1, c.wk2);
@@ -109,6 +112,75 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
       printed.append(text, size_t(formatreal(field[0], text)));
     }
     EXPECT_EQ(printed, c.printed) << c.rate << " " << c.wk1 << " " << c.wk2;
+  }
+  // The cases decide: the same operations in each other order (one step
+  // at a time: the overtime pay's product, the gross as the rate times the
+  // hours, the total tax's sum in any grouping, the net as the gross less
+  // each tax in turn) change a printed digit of at least one case, while
+  // the program's own order prints every case as expected.
+  struct Order {
+    std::string name;
+    int otpay = 0;      // 0 (rate x 1.5) x overtime; 1 rate x (1.5 x overtime); 2 (rate x overtime) x 1.5;
+                        // 3 the gross as rate x (regular + 1.5 x overtime)
+    int total[4] = {0, 1, 2, 3};  // the taxes summed left to right in this order (FICA 0 ... city 3)
+    bool pairs = false;           // summed as (first + second) + (third + fourth) instead
+    int net[4] = {-1, 0, 0, 0};   // -1: gross - total; else the gross less each tax in this order
+  };
+  auto printedby = [](const Order& order, double rate, double wk1, double wk2) {
+    double ot1 = wk1 > 40 ? wk1 - 40 : 0, ot2 = wk2 > 40 ? wk2 - 40 : 0;
+    double ot = ot1 + ot2, reg = (wk1 - ot1) + (wk2 - ot2);
+    double gross = order.otpay == 0   ? reg * rate + (rate * 1.5) * ot
+                   : order.otpay == 1 ? reg * rate + rate * (1.5 * ot)
+                   : order.otpay == 2 ? reg * rate + (rate * ot) * 1.5
+                                      : rate * (reg + 1.5 * ot);
+    const double tax[4] = {gross * dblFicastart, gross * dblFedstart, gross * dblStatestart, gross * dblCitystart};
+    const int* t = order.total;
+    double total = order.pairs ? (tax[t[0]] + tax[t[1]]) + (tax[t[2]] + tax[t[3]])
+                               : ((tax[t[0]] + tax[t[1]]) + tax[t[2]]) + tax[t[3]];
+    double net = gross - total;
+    if (order.net[0] >= 0) {
+      net = gross;
+      for (int one : order.net) net -= tax[one];
+    }
+    std::string printed;
+    for (double figure : {reg, ot, gross, tax[0], tax[1], tax[2], tax[3], total, net}) {
+      char text[numFormatsize];
+      if (!printed.empty()) printed += '\t';
+      printed.append(text, size_t(formatreal(figure, text)));
+    }
+    return printed;
+  };
+  std::vector<Order> orders;
+  for (int otpay = 1; otpay <= 3; ++otpay) {
+    Order o;
+    o.name = "overtime pay " + std::to_string(otpay);
+    o.otpay = otpay;
+    orders.push_back(o);
+  }
+  int p[4] = {0, 1, 2, 3};
+  do {
+    std::string order = std::to_string(p[0]) + std::to_string(p[1]) + std::to_string(p[2]) + std::to_string(p[3]);
+    Order net;
+    net.name = "net less each tax in the order " + order;
+    std::copy(p, p + 4, net.net);
+    orders.push_back(net);
+    // Each sum once: a sum's two terms in either order give the same double.
+    if (p[0] > p[1]) continue;
+    Order total;
+    total.name = "total tax summed in the order " + order;
+    std::copy(p, p + 4, total.total);
+    if (order != "0123") orders.push_back(total);
+    if (p[0] == 0 && p[2] < p[3]) {
+      total.name = "total tax summed in the pairs " + order;
+      total.pairs = true;
+      orders.push_back(total);
+    }
+  } while (std::next_permutation(p, p + 4));
+  for (const auto& c : cases) EXPECT_EQ(printedby(Order{}, c.rate, c.wk1, c.wk2), c.printed) << c.rate;
+  for (const Order& order : orders) {
+    bool decided = false;
+    for (const auto& c : cases) decided = decided || printedby(order, c.rate, c.wk1, c.wk2) != c.printed;
+    EXPECT_TRUE(decided) << "no case tells the program's order from " << order.name;
   }
 }
 
@@ -135,20 +207,53 @@ TEST_F(Pay, ComputesEveryRecordInUseAndNothingElse) {
 
 // ---- The passcode setting -------------------------------------------------------------
 
-TEST_F(Pay, PasscodeComesFromTheEnvironment) {
+// The setting read from the environment, and what it makes of the rate
+// change: a passcode from 1 to 32767 opens it when typed; any other setting,
+// or none, asks for no passcode and leaves the answer typed for the menu.
+// Every passcode of the range is tried, not only its ends.
+TEST_F(Pay, ThePasscodeSettingDecidesTheRateChange) {
   struct {
     const char* value;  // nullptr: no variable
     int16_t passcode;
   } cases[] = {
-      {"1234", 1234}, {" 4321\n", 4321}, {"32767", 32767}, {"1", 1},   {"0x4D2", 1234},
-      {nullptr, 0},   {"", 0},           {"12ab", 0},      {"0", 0},   {"-1234", 0},
-      {"40000", 0},   {"66770", 0},      {"12 34", 0},
+      {"1234", 1234}, {" 4321\n", 4321}, {"32767", 32767}, {"1", 1},     {"0x4D2", 1234},
+      {nullptr, 0},   {"", 0},           {"12ab", 0},      {"0", 0},     {"-1234", 0},
+      {"40000", 0},   {"66770", 0},      {"12 34", 0},     {"-1", 0},    {"-32768", 0},
+      {"32768", 0},
   };
   for (const auto& c : cases) {
+    const char* label = c.value ? c.value : "(none)";
+    resetstate();
     if (c.value) setenv("QUENMAR_PASSCODE", c.value, 1);
     else unsetenv("QUENMAR_PASSCODE");
     loadpasscode();
-    EXPECT_EQ(numPasscode, c.passcode) << (c.value ? c.value : "(none)");
+    EXPECT_EQ(numPasscode, c.passcode) << label;
+    if (c.passcode >= 1) {
+      const std::string typed = std::to_string(c.passcode) + " 0.1 0.2 0.3 0.4\n";
+      consolememory(typed);
+      editrate();
+      EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt +
+                                     ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.1", "0.2", "0.3", "0.4"}))
+          << label;
+      EXPECT_EQ(dblCityrt, 0.4) << label;
+    } else {
+      consolememory("1234\n");
+      editrate();
+      EXPECT_EQ(consoleoutput(), kApproval + kNopasscode) << label;
+      EXPECT_EQ(pendinginput(), "1234\n") << label;
+    }
+  }
+  for (int passcode = 1; passcode <= 32767; ++passcode) {
+    resetstate();
+    const std::string value = std::to_string(passcode);
+    setenv("QUENMAR_PASSCODE", value.c_str(), 1);
+    loadpasscode();
+    EXPECT_EQ(numPasscode, passcode);
+    const std::string typed = value + " 0.1 0.2 0.3 0.4\n";
+    consolememory(typed);
+    editrate();
+    EXPECT_EQ(dblCityrt, 0.4) << passcode;
+    if (HasFailure()) break;  // the first passcode that went wrong tells
   }
 }
 
@@ -177,33 +282,6 @@ TEST_F(Pay, WrongOrUnreadablePasscodeChangesNothing) {
   consolememory("abc 1234\n0.5\n");
   editrate();
   EXPECT_EQ(pendinginput(), "0.5\n") << "an unreadable passcode drops its line";
-}
-
-// The smallest and the largest passcode open the rate change.
-TEST_F(Pay, EveryPasscodeFromOneTo32767OpensTheRateChange) {
-  for (const char* value : {"1", "32767"}) {
-    setenv("QUENMAR_PASSCODE", value, 1);
-    loadpasscode();
-    std::string typed = std::string(value) + " 0.1 0.2 0.3 0.4\n";
-    consolememory(typed);
-    editrate();
-    EXPECT_EQ(consoleoutput(), kApproval + kPasscodeprompt +
-                                   ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.1", "0.2", "0.3", "0.4"}))
-        << value;
-    EXPECT_EQ(dblCityrt, 0.4) << value;
-    resetstate();
-  }
-}
-
-TEST_F(Pay, WithoutAValidPasscodeNothingIsAsked) {
-  for (const char* value : {"", "12ab", "0", "-1", "-32768", "32768", "40000"}) {
-    setenv("QUENMAR_PASSCODE", value, 1);
-    loadpasscode();
-    consolememory("1234\n");
-    editrate();
-    EXPECT_EQ(consoleoutput(), kApproval + kNopasscode) << value;
-    EXPECT_EQ(pendinginput(), "1234\n") << value;
-  }
 }
 
 TEST_F(Pay, AnUnreadableRateAsksItsWholeLineAgain) {

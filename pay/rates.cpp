@@ -21,7 +21,9 @@ namespace {
 
 // Shows one rate and reads its replacement straight into it; an unreadable
 // answer asks the whole line again.
-void askrate(const char* stzLabel, const char* stzPrompt, const char* stzConfirm, double& dblRate) {
+void askrate(const char* stzLabel, const char* stzPrompt, const char* stzConfirm, const char* stzQuestion,
+             double& dblRate) {
+  asking(stzQuestion);
   do {
     writetext(stzLabel);
     writereal(dblRate);
@@ -76,6 +78,8 @@ void loadpasscode() {
 }
 
 void editrate() {
+  // A strict run stops at the selection itself: nothing of the change is shown.
+  if (numPasscode < 1) refuseanswer("no valid manager passcode is set");
   writetext("\nChanging the tax rates requires manager approval.");
   if (numPasscode < 1) {
     writetext("\nNo valid manager passcode is set.");
@@ -85,18 +89,22 @@ void editrate() {
   // passcode tried costs no wait.
   if (!startsecret()) return;
   writetext("\nPlease enter manger passcode: ");
+  asking("manager passcode");
   int16_t numCodeentered = 0;
   bool bRight = readsecret(numCodeentered) && numCodeentered == numPasscode;
   // Echo stays off through the wait, so nothing typed meanwhile is shown.
   if (!bRight) wrongpasscodewait();
   endsecret();
-  if (!bRight) return;
+  if (!bRight) {
+    refuseanswer("wrong passcode");
+    return;
+  }
   askrate("Current FICA rate: ", "Please enter new FICA rate: ",
-          "FICA rate successfully changed.  New FICA rate: ", dblFicart);
+          "FICA rate successfully changed.  New FICA rate: ", "new FICA rate", dblFicart);
   askrate("\nCurrent Federal tax rate: ", "Please enter new federal tax rate: ",
-          "Federal tax rate successfully changed.  New Federal tax rate: ", dblFedrt);
+          "Federal tax rate successfully changed.  New Federal tax rate: ", "new federal tax rate", dblFedrt);
   askrate("\nCurrent State tax  rate: ", "Please enter new State tax rate: ",
-          "State tax rate successfully changed.  New State tax rate: ", dblStatert);
+          "State tax rate successfully changed.  New State tax rate: ", "new state tax rate", dblStatert);
   askrate("\nCurrent City tax rate: ", "Please enter new City tax rate: ",
-          "City tax rate successfully changed.  New City tax rate: ", dblCityrt);
+          "City tax rate successfully changed.  New City tax rate: ", "new city tax rate", dblCityrt);
 }

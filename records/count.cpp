@@ -5,15 +5,20 @@
 
 #include "dialogue.h"
 
+// The refusal names the table's size in its text.
+static_assert(numTablesize == 100, "the refusal of a count above the table names its size");
+
 void initarry() {
   for (;;) {
     writetext("\nPlease enter number of sales persons: ");
+    asking("number of sales persons");
     int16_t numAnswer = numEmp;
     if (!readwhole(numAnswer, stzWholenotice)) continue;
     if (numAnswer <= numTablesize) {
       numEmp = numAnswer;
       break;
     }
+    refuseanswer(numAnswer, "is more than 100");
     writetext("\nPlease enter at most 100 sales persons.");
   }
   // The lowest count, -32768, has no count below it: it leaves no record in

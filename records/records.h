@@ -16,6 +16,9 @@
 constexpr int numTablesize = 100;   // records in the table
 constexpr int numNamesize = 7;      // characters in a name field
 constexpr int numNamestore = 1000;  // characters in each name store
+// A name store holds the name field of every record; the positions after
+// the last record's field are never addressed.
+static_assert(numNamestore >= numTablesize * numNamesize, "a name store must hold a field for every record");
 
 // ---- Counts and counters ------------------------------------------------------
 

@@ -24,11 +24,13 @@ TEST_F(Records, CountSetsTheHighestIndexInUse) {
     const char* input;
     int16_t emp, arryval;
   } cases[] = {
-      {"2", 2, 1},   {"0", 0, -1},   {"-4", -4, -5},  {"100", 100, 99},
+      {"2", 2, 1},   {"0", 0, -1},   {"-4", -4, -5},
+      {"", numTablesize, numTablesize - 1},  // the count of a full table
       {"0x10", 16, 15}, {"1", 1, 0}, {"-32768", -32768, -32768},  // no wrap to 32767
   };
   for (const auto& c : cases) {
-    consolememory(c.input);
+    const std::string input = *c.input != '\0' ? c.input : std::to_string(numTablesize);
+    consolememory(input);
     initarry();
     EXPECT_EQ(numEmp, c.emp) << c.input;
     EXPECT_EQ(numArryval, c.arryval) << c.input;
@@ -37,7 +39,8 @@ TEST_F(Records, CountSetsTheHighestIndexInUse) {
 }
 
 TEST_F(Records, CountAboveTheTableAndUnreadableCountsAreAskedAgain) {
-  consolememory("101 3\nabc\n40000\n2");
+  const std::string input = std::to_string(numTablesize + 1) + " 3\nabc\n40000\n2";
+  consolememory(input);
   initarry();
   EXPECT_EQ(numEmp, 3);
   EXPECT_EQ(numArryval, 2);
@@ -206,7 +209,9 @@ TEST_F(Records, EditOfARecordAboveTheCountWritesThatRecord) {
 
 TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
   numArryval = -1;
-  consolememory("0\n101 x\n-5\n100 9 A B 1 2 3");
+  const std::string input =
+      "0\n" + std::to_string(numTablesize + 1) + " x\n-5\n" + std::to_string(numTablesize) + " 9 A B 1 2 3";
+  consolememory(input);
   editdata();
   EXPECT_EQ(consoleoutput().substr(consoleoutput().find("\nEnter")),
             "\nEnter number of employee record to edit: "
@@ -218,9 +223,35 @@ TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
             "\nEnter number of employee record to edit: "
             "\nPlease enter a record number from 1 to 100."
             "\nEnter number of employee record to edit: " +
-            recordquestions(100, true));
-  EXPECT_EQ(aryEmpid[99], 9);
-  EXPECT_EQ(lastname(99), "A      ");
+            recordquestions(numTablesize, true));
+  EXPECT_EQ(aryEmpid[numTablesize - 1], 9);
+  EXPECT_EQ(lastname(numTablesize - 1), "A      ");
+}
+
+// A full table, every record with names of its own: each record's ID and
+// names read back as entered, so no record's fields run into another's or
+// into another array. The size is the table's own: a table made larger
+// without room for its names fails here.
+TEST_F(Records, AFullTableKeepsEveryRecordsFieldsApart) {
+  const std::string count = std::to_string(numTablesize);
+  consolememory(count);
+  initarry();
+  ASSERT_EQ(numArryval, numTablesize - 1);
+  std::string input;
+  auto name = [](char kind, int i) { return kind + std::to_string(100000 + i).substr(1); };  // 6 bytes and a space
+  for (int i = 0; i < numTablesize; ++i)
+    input += std::to_string(i + 1) + " " + name('L', i) + " " + name('F', i) + " 10 40 40\n";
+  consolememory(input);
+  enterdata();
+  for (int i = 0; i < numTablesize; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(aryEmpid[i], i + 1);
+    EXPECT_EQ(lastname(i), name('L', i) + " ");
+    EXPECT_EQ(firstname(i), name('F', i) + " ");
+    EXPECT_EQ(aryEmprate[i], 10);
+    if (HasFailure()) break;  // the first record that went wrong tells
+  }
+  EXPECT_EQ(pendinginput(), "\n");
 }
 
 }  // namespace

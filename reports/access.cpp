@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "reports.h"
 
@@ -212,9 +213,8 @@ int narrowto(int numFd, Plan plan, bool bOwnerchanged, bool bGroupchanged) {
 
 // "quenmar: pay1.txt: WHAT not kept: REASON" on standard error.
 void saynote(const char* stzWhat, int numError) {
-  char stzSubject[64];
-  std::snprintf(stzSubject, sizeof stzSubject, "%s: %s not kept", stzPayfile, stzWhat);
-  sayproblem(stzSubject, numError);
+  std::string stzSubject = std::string(stzPayfile) + ": " + stzWhat + " not kept";
+  sayproblem(stzSubject.c_str(), numError);
 }
 
 // The mode of a pay file that replaces no regular file: readable and

@@ -32,7 +32,7 @@ void writelisting(const char* stzHeader, const char* stzDashes, bool bNumbered) 
       writewhole(int16_t(numCtr + 1));
       writetext(".) ");
     }
-    if (!writerowstart(writebytes, numCtr)) continue;
+    if (!showrowstart(numCtr)) continue;
     for (const Listcolumn& structColumn : aryListcolumns) {
       writetext(structColumn.stzBefore);
       writereal(structColumn.aryField[numCtr]);

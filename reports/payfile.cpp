@@ -1,5 +1,5 @@
-// The pay file pay1.txt: tab-separated text with CR LF line breaks, in the
-// working folder. Its whole content is composed in memory first, from the
+// The pay file (pay1.txt in the working folder, or the path --pay-file
+// names): tab-separated text with CR LF line breaks. Its whole content is composed in memory first, from the
 // table of its columns, and then replaces the old file in one step
 // (replace.cpp).
 
@@ -12,6 +12,8 @@
 
 #include "dialogue.h"
 #include "records.h"
+
+const char* stzPayfile = stzPayfiledefault;
 
 namespace {
 
@@ -103,9 +105,8 @@ void savedata() {
   if (numError != 0) {
     // A script sees it too: on standard error (after the screen's text, as
     // every message), and in the run's status.
-    char stzSubject[64];
-    std::snprintf(stzSubject, sizeof stzSubject, "cannot save %s", stzPayfile);
-    sayproblem(stzSubject, numError);
+    std::string stzSubject = std::string("cannot save ") + stzPayfile;
+    sayproblem(stzSubject.c_str(), numError);
     failrun();
   }
 }

@@ -1,5 +1,5 @@
 // The pay file's atomic replace: the new content is written to a new file
-// beside pay1.txt, flushed to disk and renamed over it, so a failed save
+// beside the pay file, flushed to disk and renamed over it, so a failed save
 // leaves the old file exactly as it was and never leaves a half-written one.
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "reports.h"
 
@@ -54,16 +55,20 @@ int writenewfile(char* stzTemp, const char* aryContent, size_t numLen) {
 // except on a file system that cannot sync a folder at all (EOPNOTSUPP is
 // ENOTSUP on Linux: named for the systems where the two differ).
 void syncfolder() {
+  // The pay file's own folder: its path up to the last slash, or the
+  // working folder for a bare name.
+  std::string stzFolder = stzPayfile;
+  size_t numSlash = stzFolder.find_last_of('/');
+  stzFolder = numSlash == std::string::npos ? "." : stzFolder.substr(0, numSlash + 1);
   int numDir;
-  while ((numDir = open(".", O_RDONLY | O_DIRECTORY)) < 0 && errno == EINTR) {
+  while ((numDir = open(stzFolder.c_str(), O_RDONLY | O_DIRECTORY)) < 0 && errno == EINTR) {
   }
   int numSynced = numDir >= 0 ? syncretried(numDir) : -1;
   int numError = errno;
   if (numDir >= 0) close(numDir);
   if (numSynced != 0 && numError != EINVAL && numError != ENOTSUP && numError != EOPNOTSUPP) {
-    char stzSubject[64];
-    std::snprintf(stzSubject, sizeof stzSubject, "cannot sync the folder of %s", stzPayfile);
-    sayproblem(stzSubject, numError);
+    std::string stzSubject = std::string("cannot sync the folder of ") + stzPayfile;
+    sayproblem(stzSubject.c_str(), numError);
   }
 }
 
@@ -74,21 +79,19 @@ void removenewfile(const char* stzTemp) {
   if (unlink(stzTemp) == 0) return;
   int numError = errno;
   (void)chmod(stzTemp, 0600);
-  char stzSubject[64];
-  std::snprintf(stzSubject, sizeof stzSubject, "%s left behind", stzTemp);
-  sayproblem(stzSubject, numError);
+  std::string stzSubject = std::string(stzTemp) + " left behind";
+  sayproblem(stzSubject.c_str(), numError);
 }
 
 // Puts the new file in place of pay1.txt: writes it, renames it over the
 // old one and syncs the folder. Returns 0, or the error that stopped it;
 // then the new file is removed.
 int movenewfile(const char* aryContent, size_t numLen) {
-  char stzTemp[sizeof stzPayfile + 7];
-  std::snprintf(stzTemp, sizeof stzTemp, "%s.XXXXXX", stzPayfile);
-  int numError = writenewfile(stzTemp, aryContent, numLen);
-  if (numError == 0 && rename(stzTemp, stzPayfile) != 0) numError = errno;
+  std::string stzTemp = std::string(stzPayfile) + ".XXXXXX";  // beside the pay file, in its folder
+  int numError = writenewfile(stzTemp.data(), aryContent, numLen);
+  if (numError == 0 && rename(stzTemp.c_str(), stzPayfile) != 0) numError = errno;
   if (numError != 0) {
-    if (stzTemp[0] != '\0') removenewfile(stzTemp);
+    if (stzTemp[0] != '\0') removenewfile(stzTemp.c_str());
     return numError;
   }
   saynotkept();

@@ -6,25 +6,26 @@
 
 #include "dialogue.h"
 
-inline constexpr char stzPayfile[] = "pay1.txt";  // the pay file's name, in the working folder
+inline constexpr char stzPayfiledefault[] = "pay1.txt";  // the pay file when none is named, in the working folder
+extern const char* stzPayfile;  // the pay file's path as given (--pay-file), stzPayfiledefault by default
 
 // The screen listing of every record in use.
 void displaydata();
 // The numbered listing: the same rows, each after its record number.
 void displaydata2();
-// Writes every record in use, every column of the pay file, to pay1.txt,
+// Writes every record in use, every column of the pay file, to the pay file,
 // replacing the file whole or not at all, and tells the operator which.
 void savedata();
 
 // ---- The pay file's replace (replace.cpp) and access (access.cpp) -----------------
 
-// Replaces pay1.txt whole with the numLen bytes of aryContent: a new file
-// beside it, with the old one's access, flushed and renamed over it. Returns
+// Replaces the pay file (stzPayfile) whole with the numLen bytes of
+// aryContent: a new file beside it, in its folder, with the old one's access, flushed and renamed over it. Returns
 // 0, or the error that stopped the save; then the old file is untouched and
 // no new file is left.
 int replacepayfile(const char* aryContent, size_t numLen);
 
-// Judges the old pay1.txt once: whether it is a regular file (a symlink or
+// Judges the old pay file once: whether it is a regular file (a symlink or
 // anything else by that name is replaced, not followed), that the user may
 // write it, and its owner, group, mode and ACL, all through one descriptor
 // that every later look goes through. Returns 0, or the error that refuses
@@ -50,3 +51,6 @@ void saynotkept();
 // an empty record it writes the no-data text instead, which ends the row:
 // false.
 bool writerowstart(Bytesink routineSink, int numIndex);
+// The same on the console for the listings, the names as the screen may
+// show them (writename).
+bool showrowstart(int numIndex);

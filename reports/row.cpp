@@ -6,22 +6,28 @@
 
 namespace {
 
-// All seven characters of record numIndex's field in aryStore, one at a time.
-void writename(Bytesink routineSink, const char* aryStore, int numIndex) {
-  for (numCtr2 = 0; numCtr2 < numNamesize; numCtr2++) routineSink(&aryStore[numNamesize * numIndex + numCtr2], 1);
+// All seven bytes of record numIndex's field in aryStore, at once: a
+// character is never split between two calls of the sink.
+void writefield(Bytesink routineNames, const char* aryStore, int numIndex) {
+  routineNames(&aryStore[numNamesize * numIndex], numNamesize);
 }
 
-}  // namespace
-
-bool writerowstart(Bytesink routineSink, int numIndex) {
+// The row start through routineSink, its names through routineNames.
+bool writerow(Bytesink routineSink, Bytesink routineNames, int numIndex) {
   if (aryEmpid[numIndex] < 1) {
     sinktext(routineSink, "No data for employee");
     return false;
   }
   sinkwhole(routineSink, aryEmpid[numIndex]);
   sinktext(routineSink, "\t");
-  writename(routineSink, aryEmplname, numIndex);
+  writefield(routineNames, aryEmplname, numIndex);
   sinktext(routineSink, "\t");
-  writename(routineSink, aryEmpfname, numIndex);
+  writefield(routineNames, aryEmpfname, numIndex);
   return true;
 }
+
+}  // namespace
+
+bool writerowstart(Bytesink routineSink, int numIndex) { return writerow(routineSink, routineSink, numIndex); }
+
+bool showrowstart(int numIndex) { return writerow(writebytes, writename, numIndex); }

@@ -21,22 +21,24 @@
 
 namespace {
 
-// The usage, in two parts around the pay file's name.
-const char stzUsagehead[] =
-    "Usage: quenmar [OPTION]\n"
+// The usage.
+const char stzUsage[] =
+    "Usage: quenmar [OPTION]...\n"
     "Bi-weekly payroll for the sales persons of a small firm: enter up to 100 sales\n"
     "persons with their hourly rates and hours, compute overtime, gross pay, taxes\n"
-    "and net pay, list the records and save them to the pay file ";
-const char stzUsagetail[] =
-    " in the\n"
-    "current folder.\n"
+    "and net pay, list the records and save them to the pay file, pay1.txt in the\n"
+    "current folder unless --pay-file names another.\n"
     "\n"
     "The program asks its questions on standard output and reads the answers from\n"
     "standard input, a terminal or a script.\n"
     "\n"
     "Options:\n"
-    "      --help     show this help and exit\n"
-    "      --version  show the version and the licence, and exit\n"
+    "      --pay-file=PATH  save the pay file as PATH\n"
+    "      --strict         stop at the first answer that is not taken, or at the end\n"
+    "                         of the input before the exit, with status 1 and\n"
+    "                         \"quenmar: line N: QUESTION: REASON\" on standard error\n"
+    "      --help           show this help and exit\n"
+    "      --version        show the version and the licence, and exit\n"
     "\n"
     "Environment:\n"
     "  QUENMAR_PASSCODE  the manager passcode (1 to 32767) that the change of the\n"
@@ -73,8 +75,12 @@ const char stzVersion[] =
 // have been read, as the permuting order would.
 void readarguments(int argc, char** argv) {
   // Values beyond any letter, so that a refused "-h" never reads as --help.
-  enum { numHelp = 256, numVersion };
-  const option aryOptions[] = {{"help", no_argument, nullptr, numHelp}, {"version", no_argument, nullptr, numVersion}, {}};
+  enum { numHelp = 256, numVersion, numStrict, numPayfileoption };
+  const option aryOptions[] = {{"help", no_argument, nullptr, numHelp},
+                               {"version", no_argument, nullptr, numVersion},
+                               {"strict", no_argument, nullptr, numStrict},
+                               {"pay-file", required_argument, nullptr, numPayfileoption},
+                               {}};
   opterr = 0;  // the messages are the program's own
   const char* stzOperand = nullptr;  // the first operand met
   for (int numOption; (numOption = getopt_long(argc, argv, "-", aryOptions, nullptr)) != -1;) {
@@ -82,14 +88,24 @@ void readarguments(int argc, char** argv) {
       if (stzOperand == nullptr) stzOperand = optarg;
       continue;
     }
+    if (numOption == numStrict) {
+      strictanswers();
+      continue;
+    }
+    if (numOption == numPayfileoption && optarg[0] != '\0') {
+      stzPayfile = optarg;
+      continue;
+    }
     if (numOption == numHelp) {
-      writetext(stzUsagehead);
-      writetext(stzPayfile);
-      writetext(stzUsagetail);
+      writetext(stzUsage);
     } else if (numOption == numVersion) {
       writetext(stzVersion);
-    } else if (optopt == numHelp || optopt == numVersion) {
-      refuseargument("option", optopt == numHelp ? "--help" : "--version", " doesn't allow an argument");
+    } else if (numOption == numPayfileoption || optopt == numPayfileoption) {
+      // No path, or an empty one: there is no pay file by that name.
+      refuseargument("option", "--pay-file", " requires an argument");
+    } else if (optopt == numHelp || optopt == numVersion || optopt == numStrict) {
+      const char* aryNames[] = {"--help", "--version", "--strict"};
+      refuseargument("option", aryNames[optopt - numHelp], " doesn't allow an argument");
     } else if (optopt == 0) {
       refuseargument("unrecognized option", argv[optind - 1], "");
     } else {

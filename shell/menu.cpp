@@ -25,11 +25,20 @@ void bulkwarning() {
   writetext("\nWarning this action will erase any previous sales person data.");
   writetext("\nPlease select option 5 from main menu to perform single record entry.");
   writetext("\nStike 1 to continue or 5 to return to main menu: ");
+  asking("bulk-entry warning");
   int16_t numContinue = 0;
-  if (readwhole(numContinue, nullptr) && numContinue == 1) enterdata();
+  if (!readwhole(numContinue, nullptr)) return;
+  if (numContinue == 1) enterdata();
+  else if (numContinue != 5) refuseanswer(numContinue, "is neither 1 nor 5");
 }
 
-void invalidselection() { writetext("\nSorry selection entered invalid."); }
+int16_t numMainmenu = 0;  // the last menu selection read
+
+// Every selection not on the menu, read but taking no routine.
+void invalidselection() {
+  refuseanswer(numMainmenu, "is not on the menu");
+  writetext("\nSorry selection entered invalid.");
+}
 
 // The routine of each selection from 1 to 10.
 void (*const aryMenuroutines[10])() = {
@@ -67,7 +76,8 @@ void headermessage() {
   writetext("\nTalvorix");
   writetext("\nThis program calculates bi-weekly payroll.");
   writetext("\nEnter 1 to run program or 5 to exit: ");
-  readwhole(numPrglp, nullptr);
+  asking("run-or-exit question");
+  if (readwhole(numPrglp, nullptr) && numPrglp != 1 && numPrglp != 5) refuseanswer(numPrglp, "is neither 1 nor 5");
 }
 
 void mainmenu() {
@@ -85,7 +95,8 @@ void mainmenu() {
     writetext("\n\t 7.) Save data");
     writetext("\n\t10.) Exit");
     writetext("\nPlease enter selection: ");
-    int16_t numMainmenu = 0;
+    asking("menu selection");
+    numMainmenu = 0;
     if (readwhole(numMainmenu, nullptr) && numMainmenu >= 1 && numMainmenu <= 10)
       aryMenuroutines[numMainmenu - 1]();
     else
@@ -96,8 +107,11 @@ void mainmenu() {
 void exitprg() {
   writetext("\nExiting now will erase all unsaved data.");
   writetext("\nEnter 1 to return to main menu or 5 to exit: ");
+  asking("exit confirmation");
   int16_t numExitprg = 0;
-  numPrglp = (readwhole(numExitprg, nullptr) && numExitprg == 5) ? 5 : 1;
+  bool bRead = readwhole(numExitprg, nullptr);
+  if (bRead && numExitprg != 1 && numExitprg != 5) refuseanswer(numExitprg, "is neither 1 nor 5");
+  numPrglp = (bRead && numExitprg == 5) ? 5 : 1;
 }
 
 void trailermessage() {

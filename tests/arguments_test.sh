@@ -29,18 +29,22 @@ check() {
   fi
 }
 
-usage="Usage: quenmar [OPTION]
+usage="Usage: quenmar [OPTION]...
 Bi-weekly payroll for the sales persons of a small firm: enter up to 100 sales
 persons with their hourly rates and hours, compute overtime, gross pay, taxes
-and net pay, list the records and save them to the pay file pay1.txt in the
-current folder.
+and net pay, list the records and save them to the pay file, pay1.txt in the
+current folder unless --pay-file names another.
 
 The program asks its questions on standard output and reads the answers from
 standard input, a terminal or a script.
 
 Options:
-      --help     show this help and exit
-      --version  show the version and the licence, and exit
+      --pay-file=PATH  save the pay file as PATH
+      --strict         stop at the first answer that is not taken, or at the end
+                         of the input before the exit, with status 1 and
+                         \"quenmar: line N: QUESTION: REASON\" on standard error
+      --help           show this help and exit
+      --version        show the version and the licence, and exit
 
 Environment:
   QUENMAR_PASSCODE  the manager passcode (1 to 32767) that the change of the
@@ -73,6 +77,18 @@ check 2 "" "quenmar: option '--version' doesn't allow an argument
 $try" --vers=x
 check 2 "" "quenmar: invalid option -- 'h'
 $try" -h
+check 2 "" "quenmar: option '--strict' doesn't allow an argument
+$try" --strict=yes
+# The pay file's path: required, and never empty; an option's value is
+# whatever follows it, also a word that looks like an option.
+for missing in --pay-file --pay-file= --pay= --p=; do
+  check 2 "" "quenmar: option '--pay-file' requires an argument
+$try" $missing
+done
+check 2 "" "quenmar: option '--pay-file' requires an argument
+$try" --pay-file ""
+check 0 "$usage" "" --pay-file=other.txt --help
+check 0 "$usage" "" --strict --help
 check 2 "" "quenmar: extra operand '--help'
 $try" -- --help
 for operand in extra - ""; do
@@ -90,6 +106,19 @@ expected=$(printf '\n\n\n\n%s' '************************************************
 timeout 10 "$program" -- </dev/null >"$work/out" 2>"$work/err"
 if [ $? != 0 ] || [[ "$(cat "$work/out")" != "$expected"* ]] || [ -s "$work/err" ]; then
   echo "quenmar -- did not run the program"; failed=1
+fi
+# The options that change a run, as abbreviations: --str makes the end of
+# the input at the first question a refused answer; --pay takes the next
+# argument as its path, even "--help".
+run=$(printf '\n\n\n\n%s' '**************************************************************')
+timeout 10 "$program" --str </dev/null >"$work/out" 2>"$work/err"
+if [ $? != 1 ] || [[ "$(cat "$work/out")" != "$run"* ]] ||
+   [ "$(cat "$work/err")" != "quenmar: line 1: run-or-exit question: end of input" ]; then
+  echo "quenmar --str did not run strictly"; failed=1
+fi
+(cd "$work" && printf '1 0 7 10 5\n' | timeout 10 "$program" --pay --help >out 2>err)
+if [ $? != 0 ] || [ ! -f "$work/--help" ] || [ -e "$work/pay1.txt" ] || [ -s "$work/err" ]; then
+  echo "quenmar --pay --help did not save to the file --help"; failed=1
 fi
 # --help goes to a full device: that is a failure, not a silent success.
 timeout 10 "$program" --help >/dev/full 2>"$work/err"

@@ -33,6 +33,14 @@
 //                             that change a call's outcome never did.
 //   FAULT_NOWAIT=1            clock_nanosleep returns at once: a wrong
 //                             passcode costs no time.
+//   FAULT_SLEEPLOG=PATH       appends a line to PATH for each call of
+//                             clock_nanosleep with the length of sleep it
+//                             asks for, in milliseconds ("2000", or
+//                             "1999.999500" when not whole): for a sleep
+//                             until a time, from the clock's last reading
+//                             through clock_gettime to that time. With
+//                             FAULT_NOWAIT too, the length is still the one
+//                             asked for.
 //   FAULT_NOMODES=1           fchmod and fchown always fail with EPERM, as
 //                             on a file system without modes or owners.
 //   FAULT_FSYNC_SIGNAL=N      the process sends itself signal N when it
@@ -40,6 +48,9 @@
 //   FAULT_WRITE_ZERO=stdout   write returns 0 on standard output,
 //   FAULT_WRITE_ZERO=file     or on any file the program opened itself.
 //   FAULT_WRITE_PIECES=N      write delivers at most N bytes at a time.
+//   FAULT_KEEPECHO=N          the Nth call of tcsetattr makes every change
+//                             but echo's, which stays as the terminal had
+//                             it, and succeeds (as POSIX allows a terminal).
 //   FAULT_TRACE=PATH          appends a line to PATH for each call of a save,
 //                             in the order made: "CALL FD WHAT" for each
 //                             write, fsync and close of a file the program
@@ -109,6 +120,7 @@ struct fault {
 static struct fault failing[4], raising, handover;
 static const char* countpath;
 static const char* reachedpath;
+static long keepecho;  // FAULT_KEEPECHO
 static const char* struckpath;
 
 // Reads "NAME:N[:VALUE]" from value into into; returns where it ended.
@@ -136,6 +148,7 @@ __attribute__((constructor)) static void readfaults(void) {
   parsefault(getenv("FAULT_HANDOVER"), &handover);
   countpath = getenv("FAULT_COUNT");
   reachedpath = getenv("FAULT_REACHED");
+  keepecho = setting("FAULT_KEEPECHO");
   struckpath = getenv("FAULT_STRUCK");
 }
 
@@ -146,7 +159,7 @@ static void struck(void) {
 }
 
 // The other settings that change what a call does, by bit, once each has.
-enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4 };
+enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4, tookkeepecho = 8 };
 static volatile sig_atomic_t tookeffect;
 
 // A run that ends through exit with a setting that never took effect tested
@@ -159,7 +172,8 @@ __attribute__((destructor)) static void checkstruck(void) {
     int bit;
   } others[] = {{"FAULT_WRITE_ZERO", tookwritezero},
                 {"FAULT_WRITE_PIECES", tookpieces},
-                {"FAULT_FSYNC_SIGNAL", tookfsyncsignal}};
+                {"FAULT_FSYNC_SIGNAL", tookfsyncsignal},
+                {"FAULT_KEEPECHO", tookkeepecho}};
   const char* missed = handover.n != 0 && !handover.hit ? "FAULT_HANDOVER" : NULL;
   if (struckpath == NULL) {
     if (raising.n != 0 && !raising.hit) missed = "FAULT_RAISE";
@@ -353,9 +367,44 @@ static void returned(const char* name) {
   appendline(reachedpath, line, (size_t)length);
 }
 
+// The last reading of a clock, for the length of a sleep until a time.
+static volatile clockid_t readclock = -1;
+static struct timespec readtime;
+
+int clock_gettime(clockid_t clock, struct timespec* now) {
+  static int (*next)(clockid_t, struct timespec*);
+  NEXT("clock_gettime")
+  int result = next(clock, now);
+  if (result == 0) {
+    readclock = -1;
+    readtime = *now;
+    readclock = clock;
+  }
+  return result;
+}
+
+// Appends the length of sleep a call asks for to FAULT_SLEEPLOG.
+static void logsleep(clockid_t clock, int flags, const struct timespec* until) {
+  const char* path = getenv("FAULT_SLEEPLOG");
+  if (path == NULL || until == NULL) return;
+  long long length = (long long)until->tv_sec * 1000000000LL + until->tv_nsec;
+  if ((flags & TIMER_ABSTIME) != 0) {
+    if (readclock != clock) {
+      appendline(path, "no reading of the clock", 23);
+      return;
+    }
+    length -= (long long)readtime.tv_sec * 1000000000LL + readtime.tv_nsec;
+  }
+  char line[64];
+  int size = length % 1000000 == 0 ? snprintf(line, sizeof line, "%lld", length / 1000000)
+                                    : snprintf(line, sizeof line, "%lld.%06lld", length / 1000000, length % 1000000);
+  appendline(path, line, (size_t)size);
+}
+
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, struct timespec* left) {
   static int (*next)(clockid_t, int, const struct timespec*, struct timespec*);
   NEXT("clock_nanosleep")
+  logsleep(clock, flags, until);
   int injected = fault("clock_nanosleep");
   if (injected != 0) return injected;  // it returns its error, not -1
   int result = setting("FAULT_NOWAIT") != 0 ? 0 : next(clock, flags, until, left);
@@ -398,7 +447,22 @@ WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
 WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))
 WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into))
 WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into))
-WRAP(int, tcsetattr, -1, (int fd, int when, const struct termios* from), (fd, when, from))
+int tcsetattr(int fd, int when, const struct termios* from) {
+  static int (*next)(int, int, const struct termios*);
+  static long calls;
+  FAULT("tcsetattr", -1)
+  struct termios kept;
+  // (The terminal's echo is read through the system call itself, whose
+  // settings begin as the library's do, so that nothing here counts.)
+  if (++calls == keepecho && syscall(SYS_ioctl, fd, TCGETS, &kept) == 0) {
+    tcflag_t echo = kept.c_lflag & ECHO;
+    kept = *from;
+    kept.c_lflag = (kept.c_lflag & ~(tcflag_t)ECHO) | echo;
+    tookeffect |= tookkeepecho;
+    return next(fd, when, &kept);
+  }
+  return next(fd, when, from);
+}
 WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd))
 WRAP(int, isatty, 0, (int fd), (fd))
 WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old))

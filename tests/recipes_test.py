@@ -5,7 +5,7 @@ Usage: recipes_test.py PROGRAM README QUENMAR.1 QUENMAR.5
 
 - The scripted use of the README and of quenmar(1), with `quenmar` on the
   PATH and the passcode in a file of a HOME of their own: each block ends
-  with status 0 and saves the pay file, and the last changes the rates for
+  with status 0 and saves the pay file (at the path its --pay-file names), and the last changes the rates for
   the entry and the save that follow it, without the passcode ever reaching
   the screen.
 - quenmar(1)'s example session saves the row the page shows.
@@ -13,7 +13,8 @@ Usage: recipes_test.py PROGRAM README QUENMAR.1 QUENMAR.5
   is refused as the next selection.
 - quenmar(5)'s reading recipes (Python, awk, bash) on a pay file of awkward
   names, in a UTF-8 locale and in the C locale: each prints every record,
-  every byte of its names as typed.
+  every byte of its names as typed, but the NUL byte, which the page says
+  the bash recipe drops (a shell variable cannot hold it).
 Every process runs from an argument vector and within a time limit.
 """
 
@@ -77,8 +78,12 @@ def scripted(program, blocks, where, screenfile=None):
                 out.write("set -e\n" + block)
             result = run(["bash", script], folder, env)
             check(result.returncode == 0, "%s, block %d ended with %d: %r" % (where, n, result.returncode, result.stderr))
-            pay = open(os.path.join(folder, "pay1.txt"), "rb").read()
-            os.unlink(os.path.join(folder, "pay1.txt"))
+            named = re.search(r"--pay-file=(\S+)", block)
+            path = os.path.join(folder, named.group(1) if named else "pay1.txt")
+            check(named is None or not os.path.exists(os.path.join(folder, "pay1.txt")),
+                  "%s, block %d saved pay1.txt besides %s" % (where, n, named and named.group(1)))
+            pay = open(path, "rb").read()
+            os.unlink(path)
             last = n == len(blocks)
             check(pay.endswith(NEWROW if last else ROW), "%s, block %d saved %r" % (where, n, pay[-120:]))
         check(b"FICA rate successfully changed.  New FICA rate: 0.07" in result.stdout,
@@ -121,14 +126,16 @@ def pending(program):
 # two weeks' hours) and the line every recipe prints for it. A leading and
 # a trailing quote, an apostrophe, a comma, backslashes, a byte that is not
 # UTF-8, a UTF-8 name of seven bytes, a name cut to seven bytes; an empty
-# record (ID 0) prints nothing; the last row is the file's last line. The
-# numbers show the %g rule: 0.0001 and 100000 in fixed form.
+# record (ID 0) prints nothing; NUL bytes inside a name and as a whole
+# name; the last row is the file's last line. The numbers show the %g rule:
+# 0.0001 and 100000 in fixed form.
 RECORDS = [
     (b'1001 "Ann Bo" 10 45 40', b'1001 "Ann Bo" 717.5'),
     (b"1002 O'Neil a,b 10 40 40", b"1002 O'Neil a,b 656"),
     (b"0 x y 1 1 1", None),
     (b"1004 back\\sl M\xfcller 12.5 0.0001 100000", b"1004 back\\sl M\xfcller 1.5373e+06"),
     (b'1005 Sm"th" J\xc3\xbcrgen 10 40 40', b'1005 Sm"th" J\xc3\xbcrgen 656'),
+    (b"1007 N\x00u\x00l \x00 10 40 40", b"1007 N\x00u\x00l \x00 656"),
     (b"1006 Abcdefghij \\ 10 40 40", b"1006 Abcdefg \\ 656"),
 ]
 
@@ -146,7 +153,8 @@ def reading(program, page):
             for name, argv in (("Python", [sys.executable, "-B", "-c", python]),
                                ("awk", ["bash", "-c", awk]), ("bash", ["bash", "-c", shell])):
                 result = run(argv, folder, env)
-                check(result.returncode == 0 and result.stdout == expected and result.stderr == b"",
+                wanted = expected.replace(b"\0", b"") if name == "bash" else expected
+                check(result.returncode == 0 and result.stdout == wanted and result.stderr == b"",
                       "quenmar(5)'s %s recipe in %s printed %r %r" % (name, locale, result.stdout, result.stderr))
 
 

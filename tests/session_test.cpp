@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,12 +16,24 @@
 #include <fstream>
 #include <string>
 
+#include "records.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
 #include "tests/texts.h"
 
 namespace {
 
+
+// Waits until the preloaded library's count of calls (FAULT_COUNT) holds a
+// poll: the program has begun to wait for its input or its output. False
+// if none comes by the deadline (a secondsnow() time).
+bool waitpoll(const std::string& calls, double deadline) {
+  while (readfile(calls).find("poll\n") == std::string::npos) {
+    if (secondsnow() >= deadline) return false;
+    usleep(1000);
+  }
+  return true;
+}
 
 class Sessions : public testing::Test {
  protected:
@@ -158,8 +171,8 @@ TEST_F(Sessions, TypicalRun) {
 // as it can be (13 bytes; 12 for the overtime and the week that gives it,
 // which are positive). The pay file's buffer holds exactly this.
 TEST_F(Sessions, AFullTableOfTheLongestRows) {
-  std::string input = "1\n100\n1\n1\n";
-  for (int n = 0; n < 100; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
+  std::string input = "1\n" + std::to_string(numTablesize) + "\n1\n1\n";
+  for (int n = 0; n < numTablesize; ++n) input += "32767 M\xC3\xBCller Andr\xC3\xA9" "a -1.23457e-250 1.23459e+100 -1.23457e-100\n";
   input += "2\n7\n10\n5\n";
   Session s = run(input);
   EXPECT_NE(s.output.find(kSaved), std::string::npos);
@@ -169,7 +182,7 @@ TEST_F(Sessions, AFullTableOfTheLongestRows) {
       "\t-4.11531e-151\t-1.87475e-150";
   ASSERT_EQ(row.size(), 189u);
   std::string expected = kFilehead;
-  for (int n = 0; n < 100; ++n) expected += row;
+  for (int n = 0; n < numTablesize; ++n) expected += row;
   EXPECT_EQ(payfile(), expected);
 }
 
@@ -223,14 +236,6 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
     EXPECT_EQ(run("1 0 6 10 5\n", env).output,
               kStart + kCount + kMenu + kApproval + kNopasscode + kMenu + kExit + kFarewell);
   }
-}
-
-TEST_F(Sessions, AFailedSaveIsReported) {
-  std::filesystem::create_directory(folder + "/pay1.txt");
-  Session s = runsession("1 0 7 10 5\n", folder);
-  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Is a directory\n" + kMenu + kExit + kFarewell);
-  EXPECT_EQ(s.errors, "quenmar: cannot save pay1.txt: Is a directory\n");
-  EXPECT_EQ(s.status, 1);
 }
 
 // What a script sees of each way a run goes: its status and its standard
@@ -334,14 +339,17 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
 
 // Each step of a save that fails says exactly why on standard error, once,
 // and nothing else (its temporary file was removed, so nothing is left
-// behind to name); the folder holds the old file alone.
+// behind to name); the folder holds the old file alone. So does a save
+// whose place is taken by a folder, and a write that makes no progress
+// fails the save instead of trying for ever.
 TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
   struct {
-    std::vector<std::string> fault;
+    std::vector<std::string> fault;  // none: pay1.txt is a folder
     const char* reason;
   } cases[] = {
+      {{}, "Is a directory"},
       {{"FAULT_FAIL=mkstemp:1:28"}, "No space left on device"},  // no new file
-      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content
+      {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content, no progress
       {{"FAULT_FAIL=fchmod:1:5"}, "Input/output error"},         // its access
       {{"FAULT_FAIL=fsync:1:5"}, "Input/output error"},          // its flush
       {{"FAULT_FAIL=close:1:122"}, "Disk quota exceeded"},        // its close
@@ -350,13 +358,19 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
       {{"FAULT_WRITE_ZERO=file", "FAULT_FAIL=close:1:122"}, "Input/output error"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault[0]);
-    oldpayfile("old");
-    Session s = runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    SCOPED_TRACE(c.fault.empty() ? "a folder" : c.fault[0]);
+    std::filesystem::remove_all(folder + "/pay1.txt");
+    if (c.fault.empty()) std::filesystem::create_directory(folder + "/pay1.txt");
+    else oldpayfile("old");
+    Session s = c.fault.empty() ? runsession("1 0 7 10 5\n", folder)
+                                : runsession("1 0 7 10 5\n", folder, faults(c.fault));
+    EXPECT_FALSE(s.timedout);
     EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.errors, std::string("quenmar: cannot save pay1.txt: ") + c.reason + "\n");
     EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
-    EXPECT_EQ(payfile(), "old");
+    if (!c.fault.empty()) {
+      EXPECT_EQ(payfile(), "old");
+    }
     EXPECT_EQ(names(), "pay1.txt ");
   }
 }
@@ -427,7 +441,7 @@ TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
     // The input comes, and the output is read, only once the program waits;
     // a program whose wait failed has ended and takes no input.
     const double deadline = secondsnow() + 10;
-    while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
+    (void)waitpoll(calls, deadline);
     if (!c.output) {
       if (c.status == 0) {
         EXPECT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
@@ -447,20 +461,32 @@ TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
   }
 }
 
+// Standard output that cannot be written fails the run, with the reason.
 TEST_F(Sessions, OutputThatCannotBeWrittenFailsTheRun) {
-  // Standard output on a full device.
-  Command full = program("1 0 3 10 5\n");
-  full.stdoutfd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  Outcome r = runprocess(full);
-  close(full.stdoutfd);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot write standard output: No space left on device\n");
-  // Standard output closed.
-  Command closed = program("5\n");
-  closed.closed = {1};
-  r = runprocess(closed);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot write standard output: Bad file descriptor\n");
+  enum How { full, closed, noprogress };
+  struct {
+    How how;
+    const char* input;
+    const char* reason;
+  } cases[] = {
+      {full, "1 0 3 10 5\n", "No space left on device"},  // a full device
+      {closed, "5\n", "Bad file descriptor"},            // closed
+      {noprogress, "5\n", "Input/output error"},         // a write that makes no progress
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Command command = program(c.input);
+    if (c.how == full) command.stdoutfd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (c.how == closed) command.closed = {1};
+    if (c.how == noprogress) command.env = plainenv(faults({"FAULT_WRITE_ZERO=stdout"}));
+    Outcome r = runprocess(command);
+    if (c.how == full) close(command.stdoutfd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("quenmar: cannot write standard output: ") + c.reason + "\n");
+    if (c.how == noprogress) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
 }
 
 TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
@@ -472,6 +498,19 @@ TEST_F(Sessions, AReadErrorIsReportedAfterTheFarewell) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kStart + kFarewell);
   EXPECT_EQ(r.err, "quenmar: cannot read standard input: Is a directory\n");
+}
+
+// Under --strict a failed read ends the run as the end of input does there:
+// without the farewell, the line and the question said with the reason.
+TEST_F(Sessions, AReadErrorStopsAStrictRunWithItsReason) {
+  Command c = program("");
+  c.argv.push_back("--strict");
+  c.stdinfd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Outcome r = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kStart);
+  EXPECT_EQ(r.err, "quenmar: line 1: run-or-exit question: cannot read standard input: Is a directory\n");
 }
 
 // Everything written to standard output is delivered before each message
@@ -522,8 +561,7 @@ TEST_F(Sessions, NonBlockingInputIsWaitedFor) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
-  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for its input";
+  EXPECT_TRUE(waitpoll(calls, deadline)) << "the program never waited for its input";
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program waits while no input has come";
   ASSERT_EQ(write(in[1], "1 0 10 5\n", 9), 9);
@@ -559,8 +597,12 @@ TEST_F(Sessions, AnEmptyNonBlockingInputIsWaitedForAsleep) {
   EXPECT_LT(cpu, 0.3) << "seconds of processor time in a second of waiting";
 }
 
+// The wait is pinned where it is asked for: the preloaded library records
+// the length of every sleep the program asks for, and the wrong passcode's
+// is one sleep of exactly 2000 milliseconds; the right one asks for none.
 TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
-  std::vector<std::string> env = {"QUENMAR_PASSCODE=4711"};
+  const std::string sleeps = folder + "/sleeps.txt";
+  std::vector<std::string> env = faults({"QUENMAR_PASSCODE=4711", "FAULT_SLEEPLOG=" + sleeps});
   const std::string approval = kApproval + kPasscodeprompt;
   double start = secondsnow();
   EXPECT_EQ(run("1 0 6 1234 10 5\n", env).output, kStart + kCount + kMenu + approval + kMenu + kExit + kFarewell);
@@ -569,9 +611,47 @@ TEST_F(Sessions, AWrongPasscodeCostsTwoSecondsAndTheRightOneNothing) {
   const double waited = secondsnow() - start;
   EXPECT_GE(waited, 2.0);
   EXPECT_LT(waited, 3.5);
+  EXPECT_EQ(readfile(sleeps), "2000\n");
+  std::filesystem::remove(sleeps);
   start = secondsnow();
   run("1 0 6 4711 0.08 0.05 0.03 0.02 10 5\n", env);
   EXPECT_LT(secondsnow() - start, 1.0);
+  EXPECT_FALSE(std::filesystem::exists(sleeps)) << readfile(sleeps);
+}
+
+// What was written before the wrong passcode's wait is on the screen
+// during it, not only after: with every answer given at once, nothing else
+// delivers the passcode prompt before the wait. The program stops itself
+// just before it sleeps (the preloaded library raises SIGSTOP), and what it
+// has delivered by then is read.
+TEST_F(Sessions, TheOutputBeforeTheWaitIsDeliveredBeforeIt) {
+  Command c = program("");
+  c.env = plainenv(faults({"QUENMAR_PASSCODE=4711", "FAULT_NOWAIT=1",
+                           "FAULT_RAISE=clock_nanosleep:1:" + std::to_string(SIGSTOP)}));
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  const std::string input = "1 0 6 1234 10 5\n";
+  ASSERT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+  close(in[1]);
+  pid_t pid = startprocess(c, in[0], out[1], -1);
+  close(in[0]);
+  close(out[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "stopped at the wait";
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string before;
+  char bytes[4096];
+  for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) before.append(bytes, size_t(n));
+  EXPECT_EQ(before, kStart + kCount + kMenu + kApproval + kPasscodeprompt);
+  kill(pid, SIGCONT);
+  fcntl(out[0], F_SETFL, 0);
+  std::string after;
+  Outcome r = waitprocess(pid, secondsnow() + 10, {{out[0], &after}});
+  close(out[0]);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(before + after, kStart + kCount + kMenu + kApproval + kPasscodeprompt + kMenu + kExit + kFarewell);
 }
 
 // A script's answers in a file, with more of them after a wrong passcode
@@ -640,8 +720,8 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
 // to one page, and nothing is read from it until the program waits in poll
 // (the preloaded library counts its calls): its writes meet EAGAIN.
 TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
-  std::string input = "1 100";
-  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of 100 rows: far more than the pipe holds
+  std::string input = "1 " + std::to_string(numTablesize);
+  for (int n = 0; n < 20; ++n) input += " 3";  // 20 listings of a full table: far more than the pipe holds
   input += " 10 5\n";
   int out[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -659,15 +739,14 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(calls).find("poll\n") == std::string::npos && secondsnow() < deadline) usleep(1000);
-  EXPECT_NE(readfile(calls).find("poll\n"), std::string::npos) << "the program never waited for the pipe";
+  EXPECT_TRUE(waitpoll(calls, deadline)) << "the program never waited for the pipe";
   std::string shown;
   Outcome r = waitprocess(pid, deadline, {{out[0], &shown}});
   close(out[0]);
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.status, 0);
   std::string listing = kListhead;
-  for (int n = 0; n < 100; ++n) listing += "\nNo data for employee";
+  for (int n = 0; n < numTablesize; ++n) listing += "\nNo data for employee";
   std::string expected = kStart + kCount + kMenu;
   for (int n = 0; n < 20; ++n) expected += listing + kMenu;
   EXPECT_EQ(shown, expected + kExit + kFarewell);
@@ -692,16 +771,6 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
                 kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
             kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5");
-}
-
-TEST_F(Sessions, AWriteThatMakesNoProgressFailsTheSave) {
-  oldpayfile("old");
-  Session s = runsession("1 0 7 10 5\n", folder, faults({"FAULT_WRITE_ZERO=file"}));
-  EXPECT_FALSE(s.timedout);
-  EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + "Input/output error\n" + kMenu + kExit +
-                          kFarewell);
-  EXPECT_EQ(payfile(), "old");
-  EXPECT_EQ(names(), "pay1.txt ");
 }
 
 // Outcome by root over another user's pay file, the new file stays that user's.
@@ -755,14 +824,6 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
 }
 
-// A write to standard output that makes no progress fails the run.
-TEST_F(Sessions, AConsoleWriteThatMakesNoProgressFailsTheRun) {
-  Session s = runsession("5\n", folder, faults({"FAULT_WRITE_ZERO=stdout"}));
-  EXPECT_EQ(s.status, 1);
-  EXPECT_EQ(s.errors, "quenmar: cannot write standard output: Input/output error\n");
-  EXPECT_EQ(s.output, "");
-}
-
 // The new file reaches the disk before it replaces the old one, the
 // replacement itself is made to last, and only then does the screen say so:
 // every call of a save on a file, in order, with its descriptor, for a save
@@ -796,3 +857,281 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
 }
 
 }  // namespace
+
+// --strict, answer by answer: a run stops at the first answer the dialogue
+// does not take, with status 1 and its line, question and reason on standard
+// error. Standard output is what the same input gives without the option up
+// to that answer, and nothing after it: each input goes on to a save that
+// the run without the option makes, and the strict run must not.
+TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
+  const std::string edit = kNumberedhead + "\nEnter number of employee record to edit: ";
+  const std::string entered = kWarning + "\n\nPlease enter ID number for employee #1: ";
+  struct Row {
+    const char* what;
+    std::string input;
+    const char* passcode;  // QUENMAR_PASSCODE, or none
+    std::string screen;    // standard output up to the refused answer
+    std::string error;     // standard error
+    const char* payfile;   // the pay file the strict run leaves
+    bool plainsaves = false;  // the run without the option goes on to a save
+  };
+  const Row rows[] = {
+      {"unreadable whole number", "1\nabc\n 0 7 10 5\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: \"abc\" is not a whole number from -32768 to 32767\n", "<missing>", true},
+      {"unreadable real number, quoted whole", "1 1 1 1\n1001 Smith Ann 10\n1e+x 40\n45 40 7 10 5\n", nullptr,
+       kStart + kCount + kMenu + kWarning + recordquestions(1, false).substr(0, recordquestions(1, false).rfind("Please")),
+       "quenmar: line 3: week 1 hours of record 1: \"1e+x\" is not a number\n", "<missing>", true},
+      {"unreadable selection", "1 0\n\n  seven\n7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 3: menu selection: \"seven\" is not a whole number from -32768 to 32767\n", "<missing>", true},
+      {"a count above 100", "1\n101\n0 7 10 5\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: 101 is more than 100\n", "<missing>", true},
+      {"a record outside the table", "1 0 5\n\n101 1 1001 Smith Ann 10 45 40 7 10 5\n", nullptr, kStart + kCount + kMenu + edit,
+       "quenmar: line 3: record number to edit: 101 is not from 1 to 100\n", "<missing>", true},
+      {"a selection not on the menu", "1 0 9 7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 1: menu selection: 9 is not on the menu\n", "<missing>", true},
+      {"run-or-exit other than 1 or 5", "2\n1 0 7 10 5\n", nullptr, kStart,
+       "quenmar: line 1: run-or-exit question: 2 is neither 1 nor 5\n", "<missing>"},
+      {"bulk-entry warning other than 1 or 5", "1 0\n1 0x2 7 10 5\n", nullptr, kStart + kCount + kMenu + kWarning,
+       "quenmar: line 2: bulk-entry warning: 2 is neither 1 nor 5\n", "<missing>", true},
+      {"exit confirmation other than 1 or 5", "1 0 10 0 7 10 5\n", nullptr, kStart + kCount + kMenu + kExit,
+       "quenmar: line 1: exit confirmation: 0 is neither 1 nor 5\n", "<missing>", true},
+      {"a wrong passcode", "1 0 6\n1234\n7 10 5\n", "4321", kStart + kCount + kMenu + kApproval + kPasscodeprompt,
+       "quenmar: line 2: manager passcode: wrong passcode\n", "<missing>", true},
+      {"an unreadable passcode, never shown", "1 0 6\n43x21\n7 10 5\n", "4321",
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt, "quenmar: line 2: manager passcode: wrong passcode\n",
+       "<missing>", true},
+      {"a rate change with no passcode set", "1 0\n6 7 10 5\n", nullptr, kStart + kCount + kMenu,
+       "quenmar: line 2: menu selection: no valid manager passcode is set\n", "<missing>", true},
+      {"the end at the first question", "", nullptr, kStart, "quenmar: line 1: run-or-exit question: end of input\n",
+       "<missing>"},
+      {"the end after a full line", "1\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: end of input\n", "<missing>"},
+      {"the end in a record, after blank lines", "1 1 1 1\n1001 Smith\n\n \n", nullptr,
+       kStart + kCount + kMenu + entered + "Please enter last name for employee #1 (7 character Max): " +
+           "Please enter first name for employee #1 (7 character Max): ",
+       "quenmar: line 5: first name of record 1: end of input\n", "<missing>"},
+      {"the end at a tax rate", "1 0 6 4321 0.07\n", "4321",
+       kStart + kCount + kMenu + kApproval + kPasscodeprompt + rateask(0, "0.08") + rateconfirm(0, "0.07") +
+           rateask(1, "0.05"),
+       "quenmar: line 2: new federal tax rate: end of input\n", "<missing>"},
+      {"the end after a save, in a last line without its line feed", "1 0\n7", nullptr,
+       kStart + kCount + kMenu + kSaved + kMenu, "quenmar: line 3: menu selection: end of input\n", kFilehead.c_str(), true},
+      {"the end at the exit confirmation", "1 0 10\n", nullptr, kStart + kCount + kMenu + kExit,
+       "quenmar: line 2: exit confirmation: end of input\n", "<missing>"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> env;
+    if (row.passcode != nullptr) env.push_back(std::string("QUENMAR_PASSCODE=") + row.passcode);
+    Command c = program(row.input);
+    c.argv.push_back("--strict");
+    c.env = plainenv(env);
+    Outcome strict = runprocess(c);
+    EXPECT_EQ(strict.status, 1) << row.what;
+    EXPECT_EQ(strict.out, row.screen) << row.what;
+    EXPECT_EQ(strict.err, row.error) << row.what;
+    EXPECT_EQ(payfile(), row.payfile) << row.what;
+    std::filesystem::remove(folder + "/pay1.txt");
+    // The same input without the option: the same screen up to there, and
+    // more after it, a save among it where the input goes on to one.
+    Session plain = runsession(row.input, folder, env);
+    EXPECT_EQ(plain.output.substr(0, row.screen.size()), row.screen) << row.what;
+    EXPECT_GT(plain.output.size(), row.screen.size()) << row.what;
+    EXPECT_EQ(plain.status, 0) << row.what;
+    EXPECT_EQ(payfile() != "<missing>", row.plainsaves) << row.what;
+    std::filesystem::remove(folder + "/pay1.txt");
+  }
+}
+
+// A run whose every answer is taken is the run without the option, byte
+// for byte, its status and pay file included: a typical session, an edit
+// with a rate change, and one whose save fails.
+TEST_F(Sessions, AStrictRunWhoseAnswersAreAllTakenIsTheSameRun) {
+  struct Row {
+    const char* what;
+    std::string input;
+    bool folderinstead;  // a folder named pay1.txt: the save fails, status 1
+  };
+  const Row rows[] = {
+      {"typical", "1\n2\n1\n1\n1001\nSmith\nAnn\n10\n45\n40\n-3\nGone\nAway\n12.5\n42.5\n38\n2\n3\n7\n10\n5\n", false},
+      {"edit and rates", "1 1 1 1 1001 Smith Ann 10 45 40\n5\n1\n1002\nJones\nBob\n20\n40\n40\n"
+                         "6\n4321\n0.0765\n0.06\n0.03\n0.02\n2 3 4 2 1 5 10 1 7 10 5\n", false},
+      {"a failed save", "1 0 7 10 5", true},
+  };
+  for (const Row& row : rows) {
+    Outcome runs[2];
+    std::string files[2];
+    for (int strict = 0; strict < 2; ++strict) {
+      if (row.folderinstead) std::filesystem::create_directory(folder + "/pay1.txt");
+      Command c = program(row.input);
+      if (strict == 1) c.argv.push_back("--strict");
+      c.env = plainenv({"QUENMAR_PASSCODE=4321"});
+      runs[strict] = runprocess(c);
+      files[strict] = payfile();
+      std::filesystem::remove_all(folder + "/pay1.txt");
+    }
+    EXPECT_EQ(runs[1].out, runs[0].out) << row.what;
+    EXPECT_EQ(runs[1].err, runs[0].err) << row.what;
+    EXPECT_EQ(runs[1].status, runs[0].status) << row.what;
+    EXPECT_EQ(runs[1].status, row.folderinstead ? 1 : 0) << row.what;
+    EXPECT_EQ(files[1], files[0]) << row.what;
+    EXPECT_NE(runs[0].out.find(kFarewell), std::string::npos) << row.what;
+  }
+}
+
+// The line and the answer as typed are told across a refill of the input
+// buffer: from a file, whose reads fill the buffer whole, an unreadable
+// answer that starts in one buffer and ends in the next is quoted whole, on
+// the line it stands, every line feed of the first buffer counted.
+TEST_F(Sessions, AStrictRunTellsTheLineAndTheAnswerAcrossABufferRefill) {
+  const std::string input = "1 0\n" + std::string(65530, '\n') + "0xg 7 10 5\n";  // "0x" ends the first 64 KiB
+  std::ofstream(folder + "/answers") << input;
+  Command c = program("");
+  c.argv.push_back("--strict");
+  c.stdinfd = open((folder + "/answers").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(c.stdinfd, 0);
+  Outcome strict = runprocess(c);
+  close(c.stdinfd);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, kStart + kCount + kMenu);
+  EXPECT_EQ(strict.err, "quenmar: line 65532: menu selection: \"0xg\" is not a whole number from -32768 to 32767\n");
+  EXPECT_EQ(payfile(), "<missing>");
+}
+
+// --pay-file=PATH: the pay file is PATH, in any folder, replaced there as
+// pay1.txt is in the working folder (the old file's mode kept, no temporary
+// file left beside it, nothing written in the working folder), and every
+// message about it names PATH as given. A folder that does not exist, or a
+// PATH that is a folder, fails the save with its reason, and the session
+// goes on.
+TEST_F(Sessions, ThePayFileIsThePathGiven) {
+  const std::string work = folder + "/work";
+  std::filesystem::create_directory(work);
+  for (const char* name : {"/out", "/pay period 1"}) std::filesystem::create_directory(folder + name);
+  struct Row {
+    std::string path;        // as given, relative to the working folder or absolute
+    std::string file;        // where the file must be, from the test's folder
+    const char* reason;      // why the save fails; null: it succeeds
+  };
+  const Row rows[] = {
+      {"../out/period.txt", "/out/period.txt", nullptr},
+      {folder + "/out/abs.txt", "/out/abs.txt", nullptr},
+      {"../pay period 1/pay 1.txt", "/pay period 1/pay 1.txt", nullptr},
+      {folder + "/pay period 1/pay 2.txt", "/pay period 1/pay 2.txt", nullptr},
+      {"here.txt", "/work/here.txt", nullptr},
+      {"../missing/pay.txt", "", "No such file or directory"},
+      {"../out", "", "Is a directory"},
+      {folder + "/out/", "", "Is a directory"},
+  };
+  const std::string row = "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  for (const Row& r : rows) {
+    // An old file in place, with a mode of its own, which the new one keeps.
+    if (r.reason == nullptr) {
+      std::ofstream(folder + r.file) << "old";
+      chmod((folder + r.file).c_str(), 0640);
+    }
+    Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 1 10 5\n");
+    c.argv.push_back("--pay-file=" + r.path);
+    c.folder = work;
+    Outcome run = runprocess(c);
+    std::string head = kStart + kCount + kMenu + kWarning + recordquestions(1, false) + kMenu + kMenu;
+    std::string tail = kMenu + kExit + kMenu + kExit + kFarewell;
+    if (r.reason == nullptr) {
+      EXPECT_EQ(run.out, head + kSaved + tail) << r.path;
+      EXPECT_EQ(run.err, "") << r.path;
+      EXPECT_EQ(run.status, 0) << r.path;
+      EXPECT_EQ(readfile(folder + r.file), kFilehead + row) << r.path;
+      struct stat st;
+      ASSERT_EQ(stat((folder + r.file).c_str(), &st), 0) << r.path;
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << r.path;
+      std::filesystem::remove(folder + r.file);
+    } else {
+      EXPECT_EQ(run.out, head + kNotsaved + r.reason + "\n" + tail) << r.path;
+      EXPECT_EQ(run.err, "quenmar: cannot save " + r.path + ": " + r.reason + "\n") << r.path;
+      EXPECT_EQ(run.status, 1) << r.path;
+    }
+    // Nothing else anywhere: no temporary file, no pay1.txt.
+    for (const char* sub : {"/work", "/out", "/pay period 1"}) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder + sub)) << r.path << " left something in " << sub;
+    }
+  }
+  EXPECT_EQ(names().size(), std::string("work out pay period 1 ").size());
+}
+
+// The folder flushed after the rename is the pay file's own: watched with
+// inotify, the save opens the folder that PATH names, and never the working
+// folder.
+TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
+  const std::string work = folder + "/work", out = folder + "/out";
+  std::filesystem::create_directory(work);
+  std::filesystem::create_directory(out);
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  int outwatch = inotify_add_watch(watch, out.c_str(), IN_OPEN);
+  int workwatch = inotify_add_watch(watch, work.c_str(), IN_OPEN);
+  ASSERT_GE(outwatch, 0);
+  ASSERT_GE(workwatch, 0);
+  Command c = program("1 0 7 10 5\n");
+  c.argv.push_back("--pay-file=../out/pay.txt");
+  c.folder = work;
+  Outcome run = runprocess(c);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readfile(out + "/pay.txt"), kFilehead);
+  // Each opening of a watched folder itself: an event with no name.
+  int outopened = 0, workopened = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + got;) {
+      const inotify_event* e = reinterpret_cast<const inotify_event*>(at);
+      if (e->len == 0 && (e->mask & IN_ISDIR)) ++(e->wd == outwatch ? outopened : workopened);
+      at += sizeof(inotify_event) + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(outopened, 1);
+  EXPECT_EQ(workopened, 0);
+}
+
+// Every message about the pay file names it as --pay-file gave it: a folder
+// that cannot be flushed, what the new file did not keep, a failed save and
+// the temporary file that could not be removed beside it.
+TEST_F(Sessions, EveryMessageNamesThePayFileAsGiven) {
+  const std::string work = folder + "/work", out = folder + "/out";
+  std::filesystem::create_directory(work);
+  std::filesystem::create_directory(out);
+  const std::string path = "../out/period 1.txt";
+  struct {
+    const char* fault;
+    bool old;              // an old file, mode 0600, in place
+    std::string messages;  // standard error; "TEMP" for the temporary file's name
+  } cases[] = {
+      {"fsync:2:5", false, "quenmar: cannot sync the folder of " + path + ": Input/output error\n"},
+      {"fchmod:1:1", true, "quenmar: " + path + ": mode not kept: Operation not permitted\n"},
+      {"rename:1:28,unlink:1:1", false,
+       "quenmar: TEMP left behind: Operation not permitted\nquenmar: cannot save " + path +
+           ": No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    if (c.old) {
+      std::ofstream(out + "/period 1.txt") << "old";
+      ASSERT_EQ(chmod((out + "/period 1.txt").c_str(), 0600), 0);
+    }
+    Command command = program("1 0 7 10 5\n");
+    command.argv.push_back("--pay-file=" + path);
+    command.folder = work;
+    command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    Outcome o = runprocess(command);
+    std::string expected = c.messages;
+    if (size_t at = expected.find("TEMP"); at != std::string::npos) {
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(out)) left.push_back(entry.path().filename());
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].substr(0, 13), "period 1.txt.");
+      expected.replace(at, 4, "../out/" + left[0]);
+    }
+    EXPECT_EQ(o.err, expected);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+  }
+}

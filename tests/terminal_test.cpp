@@ -41,6 +41,9 @@ struct Launch {
   // The job-control shell's way to lose the terminal on SIGUSR1 (-t or -w,
   // see tests/jobshell.c); implies jobshell.
   const char* jobmode = nullptr;
+  // Changes the terminal's settings before the program starts, as another
+  // program or stty may have left them.
+  void (*mode)(termios& settings) = nullptr;
 };
 
 // A program running on the slave side of a pseudo-terminal, as the leader
@@ -52,6 +55,12 @@ class Terminal {
     char name[128];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::abort();
     fcntl(master, F_SETFD, FD_CLOEXEC);
+    if (how.mode != nullptr) {
+      termios settings{};
+      tcgetattr(slave, &settings);
+      how.mode(settings);
+      tcsetattr(slave, TCSANOW, &settings);
+    }
     Command command;
     command.argv = {QUENMAR_BINARY};
     if (how.jobmode != nullptr) command.argv.insert(command.argv.begin(), how.jobmode);
@@ -96,22 +105,37 @@ class Terminal {
 
   // Reads the screen until it ends with text, written since the last answer
   // was typed: the program has written it and now waits for input. False if
-  // the text does not come.
+  // the text does not come, and the test is told what was asked instead.
   bool prompt(const std::string& text, double seconds = 5) {
     double deadline = secondsnow() + seconds;
     while (!endswith(text) || screen.size() - text.size() < typed) {
-      if (!readsome(deadline)) return false;
+      if (!readsome(deadline)) return astray(text);
     }
     return true;
   }
 
-  // Reads the screen until it holds text anywhere; false if it does not come.
-  bool waitfor(const std::string& text, double seconds = 5) {
+  // Reads the screen until it holds text anywhere; false if it does not
+  // come, and the test is told what was asked instead.
+  bool waitfor(const std::string& text, double seconds = 5) { return shows(text, seconds) || astray(text); }
+
+  // Whether the screen holds text within the given seconds, for a test that
+  // expects it not to come (no failure is told when it does not).
+  bool shows(const std::string& text, double seconds) {
     double deadline = secondsnow() + seconds;
     while (screen.find(text) == std::string::npos) {
       if (!readsome(deadline)) return false;
     }
     return true;
+  }
+
+  // The last lines of the screen, as the operator sees them.
+  std::string lastlines(int count = 6) const {
+    size_t from = screen.size();
+    for (int line = 0; line < count && from > 0; ++line) {
+      size_t at = screen.rfind('\n', from - 1);
+      from = at == std::string::npos ? 0 : at;
+    }
+    return screen.substr(from);
   }
 
   // Answers 1, a count of 0 and selection 6, then waits for the passcode
@@ -196,6 +220,13 @@ class Terminal {
   std::string screen;  // every byte the terminal showed
 
  private:
+  // A session that stopped matching: says what was awaited and what the
+  // screen ended with (what was asked), then false.
+  bool astray(const std::string& text) const {
+    ADD_FAILURE() << "waited for " << testing::PrintToString(text) << "; the screen's last lines:\n"
+                  << testing::PrintToString(lastlines());
+    return false;
+  }
   bool endswith(const std::string& text) const {
     return screen.size() >= text.size() && screen.compare(screen.size() - text.size(), text.size(), text) == 0;
   }
@@ -229,6 +260,16 @@ std::vector<int> fieldcolumns(const std::string& line) {
     }
   }
   return starts;
+}
+
+// The preloaded library's log of the sleeps asked for (FAULT_SLEEPLOG), and
+// a wait until it holds a sleep: the program has reached the wrong
+// passcode's wait itself, not only the prompt before it.
+std::vector<std::string> sleeplog(const std::string& log) { return faults({"FAULT_SLEEPLOG=" + log}); }
+bool waitsleep(const std::string& log, double seconds = 5) {
+  for (double deadline = secondsnow() + seconds; secondsnow() < deadline; usleep(1000))
+    if (readfile(log) == "2000\n") return true;
+  return false;
 }
 
 class OnTerminal : public testing::Test {
@@ -357,7 +398,7 @@ TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
     EXPECT_EQ(t.finish(), 0) << c.asked;
     // Nothing after the question but the farewell: no further question.
     EXPECT_TRUE(t.screen.ends_with(c.asked + onterminal(kFarewell)))
-        << testing::PrintToString(t.screen.substr(t.screen.size() > 120 ? t.screen.size() - 120 : 0));
+        << testing::PrintToString(t.lastlines());
   }
 }
 
@@ -455,8 +496,10 @@ TEST_F(OnTerminal, StopAndContinueAtThePasscodeNeverShowsIt) {
 // and a stop during the wait after a wrong passcode is handled too: each
 // time the terminal is put back while stopped and echo goes off again after.
 TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
+  const std::string sleeps = folder + "/sleeps.txt";
   Launch how;
   how.jobshell = true;
+  how.env = sleeplog(sleeps);
   Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   for (int stop = 1; stop <= 2; ++stop) {
@@ -467,7 +510,7 @@ TEST_F(OnTerminal, EveryStopAtThePasscodeAndInItsWaitIsHandled) {
     ASSERT_TRUE(t.waitecho(false)) << stop;
   }
   t.type("1234");  // wrong: two seconds of waiting, echo still off
-  usleep(300000);
+  ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait has begun";
   ASSERT_FALSE(t.echoing());
   t.press("\x1a");
   ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
@@ -517,19 +560,6 @@ TEST_F(OnTerminal, SIGCONTIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(t.finish(), 0);
 }
 
-// A signal that ends the program by default, at the passcode prompt: the
-// program ends by it, with the terminal put back.
-TEST_F(OnTerminal, AnyEndingSignalAtThePasscodeLeavesEchoOn) {
-  for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN}) {
-    Terminal t(folder, "4711");
-    ASSERT_TRUE(t.topasscode()) << t.screen;
-    ASSERT_FALSE(t.echoing());
-    t.sendsignal(number);
-    EXPECT_EQ(t.finish(), 128 + number) << number;
-    EXPECT_TRUE(t.echoing()) << number;
-  }
-}
-
 // Whether the process has no signal waiting to be handled, its own or its
 // group's (/proc/PID/status).
 bool nonepending(pid_t pid) {
@@ -559,11 +589,14 @@ TEST_F(OnTerminal, SignalsIgnoredByDefaultLeaveEchoOffAtThePasscode) {
 // After a wrong passcode, echo stays off through the wait: a passcode typed
 // again meanwhile is neither shown nor taken as a selection.
 TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
-  Terminal t(folder, "4711");
+  const std::string sleeps = folder + "/sleeps.txt";
+  Launch how;
+  how.env = sleeplog(sleeps);
+  Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   size_t passcode = t.screen.size();
   t.type("1234");
-  usleep(300000);
+  ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait has begun";
   EXPECT_FALSE(t.echoing()) << "echo is off during the wait";
   t.type("4711");
   ASSERT_TRUE(t.prompt(kSelectionprompt, 5)) << t.screen;
@@ -577,8 +610,9 @@ TEST_F(OnTerminal, APasscodeTypedDuringTheWaitIsNeitherShownNorTaken) {
 // An answer typed before the wait (on the line after the wrong passcode)
 // is kept for the menu.
 TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
+  // Both lines come before the wait, so it need not last: it is cut short.
   Launch how;
-  how.env = faults({});
+  how.env = faults({"FAULT_NOWAIT=1"});
   Terminal t(folder, "4711", how);
   ASSERT_TRUE(t.topasscode()) << t.screen;
   // Both lines at once, once the program waits for the passcode with echo
@@ -589,6 +623,49 @@ TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   ASSERT_TRUE(t.prompt(kSelectionprompt, 30)) << t.screen;
   EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
   t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// Each passcode takes the terminal's settings as they are then: settings
+// changed between two rate changes (as stty would change them) are the
+// ones put back after the second, not those from before the first.
+TEST_F(OnTerminal, SettingsChangedBetweenTwoPasscodesAreThoseKept) {
+  Terminal t(folder, "4711");
+  ASSERT_TRUE(t.topasscode()) << t.screen;
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  t.type("0.08 0.05 0.03 0.02");
+  ASSERT_TRUE(t.prompt(kSelectionprompt)) << t.screen;
+  ASSERT_TRUE(t.echoing());
+  ASSERT_EQ(t.settings().c_lflag & ECHONL, 0u);
+  t.turnon(ECHONL);
+  t.type("6");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+  ASSERT_TRUE(t.waitecho(false));
+  t.type("4711");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  EXPECT_NE(t.settings().c_lflag & ECHONL, 0u) << "the settings given between the two are put back";
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+}
+
+// Lines typed ahead of the passcode were shown when typed; the passcode
+// typed after echo went off was not, and its line break is written after
+// it. Each line read counts off what was shown: two empty lines typed
+// ahead are read first, then the passcode's short line is the unshown one.
+TEST_F(OnTerminal, TheLineBreakOfAPasscodeTypedUnseenIsWrittenAfterLinesTypedAhead) {
+  Terminal t(folder, "7");
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  t.press("1 0 6\r\r\r");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << t.screen;
+  ASSERT_TRUE(t.waitecho(false));
+  t.type("7");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.screen.ends_with("exit: 1 0 6\r\n\r\n\r\n" + onterminal(kCount + kMenu + kApproval) +
+                                 "\r\n" + kPasscodeask + "\r\nCurrent FICA rate: 0.08.  Please enter new FICA rate: "))
+      << t.screen;
+  t.type("0.08 0.05 0.03 0.02 10 5");
   EXPECT_EQ(t.finish(), 0);
 }
 
@@ -681,20 +758,25 @@ bool waitstate(pid_t pid, char state, double seconds = 5) {
 
 bool waitstopped(pid_t pid) { return waitstate(pid, 'T'); }
 
-// The signals that a fault in the program would raise, sent by another
-// process at the passcode prompt and in the wait after a wrong one: each
-// ends the program by itself, and the terminal's own settings, read after
-// the program has ended with nothing between to repair them, have echo on.
-TEST_F(OnTerminal, FaultSignalsSentFromOutsideLeaveEchoOn) {
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {
+// A signal that ends the program by default, and the signals that a fault
+// in the program would raise, sent by another process at the passcode
+// prompt and in the wait after a wrong one: each ends the program by
+// itself, and the terminal's own settings, read after the program has
+// ended with nothing between to repair them, have echo on.
+TEST_F(OnTerminal, EndingSignalsAtThePasscodeAndInItsWaitLeaveEchoOn) {
+  for (int number : {SIGALRM, SIGUSR1, SIGXCPU, SIGPWR, SIGIO, SIGVTALRM, SIGRTMIN,  // ending by default
+                     SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {                     // as a fault raises them
     for (bool inwait : {false, true}) {
+      const std::string sleeps = folder + "/sleeps.txt";
+      std::filesystem::remove(sleeps);
       Launch how;
-      how.env = faults({});
+      how.env = sleeplog(sleeps);
       Terminal t(folder, "4711", how);
       ASSERT_TRUE(t.topasscode()) << t.screen;
       if (inwait) {
         t.type("1234");
-        ASSERT_TRUE(t.reachescall("clock_nanosleep")) << "the wrong passcode's wait";
+        ASSERT_TRUE(waitsleep(sleeps)) << "the wrong passcode's wait";
+        ASSERT_TRUE(t.reachescall("clock_nanosleep")) << "in the wait itself";
       }
       ASSERT_FALSE(t.echoing());
       t.sendsignal(number);
@@ -837,6 +919,55 @@ TEST_F(OnTerminal, SettingsGivenWhileInTheBackgroundAreKeptOnceBack) {
   EXPECT_EQ(t.screen.find("quenmar:"), std::string::npos) << t.screen;
 }
 
+// Stopped at the passcode by Ctrl-Z (the program puts the terminal back
+// first) or by SIGSTOP (nothing can: echo stays off), the operator changes
+// the erase character, and echo, while the program is stopped; continued
+// in the foreground, it turns echo off again from what the terminal holds
+// then, and at the end puts back what the operator set. After SIGSTOP,
+// echo off may still be the program's own: it goes back as it was found.
+TEST_F(OnTerminal, SettingsChangedWhileStoppedAreKept) {
+  for (bool ctrlz : {true, false}) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(std::string(ctrlz ? "Ctrl-Z" : "SIGSTOP") + (echo ? ", echo changed" : ""));
+      Launch how;
+      how.jobshell = ctrlz;
+      Terminal t(folder, "4711", how);
+      ASSERT_TRUE(t.topasscode()) << t.screen;
+      pid_t program = ctrlz ? childof(t.id()) : t.id();
+      if (ctrlz) {
+        t.press("\x1a");
+        ASSERT_TRUE(t.prompt("[stopped]\r\n")) << t.screen;
+      } else {
+        t.sendsignal(SIGSTOP);
+        ASSERT_TRUE(waitstopped(program));
+      }
+      termios operators = t.settings();
+      EXPECT_EQ((operators.c_lflag & ECHO) != 0, ctrlz);
+      operators.c_cc[VERASE] = 'H' & 0x1f;  // Ctrl-H for DEL
+      if (echo) operators.c_lflag ^= ECHO;
+      t.setsettings(operators);
+      termios expected = operators;
+      if (!ctrlz) expected.c_lflag |= ECHO;
+      if (ctrlz) {
+        t.type("fg");
+      } else {
+        t.sendsignal(SIGCONT);
+      }
+      ASSERT_TRUE(waitstate(program, 'S')) << "back at the passcode's wait";
+      termios quiet = t.settings();
+      EXPECT_EQ(quiet.c_cc[VERASE], 'H' & 0x1f) << "kept while echo is off";
+      EXPECT_EQ(quiet.c_lflag & ECHO, 0u);
+      t.type("4711");
+      ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+      EXPECT_TRUE(samesettings(t.settings(), expected));
+      t.type("0.07 0.05 0.03 0.02 10 5");
+      EXPECT_EQ(t.finish(), 0);
+      EXPECT_TRUE(samesettings(t.settings(), expected));
+      EXPECT_EQ(t.screen.find("4711"), std::string::npos) << t.screen;
+    }
+  }
+}
+
 // Answers typed ahead of the wait are kept through an interrupted or a
 // failed look for them: an interruption changes nothing, any other failure
 // ends the input as a read error does. All of it is typed at the first
@@ -917,13 +1048,22 @@ TEST_F(OnTerminal, TheStandInLineBreakOnlyForLinesNotShown) {
   }
 }
 
-// Echo refused by the terminal, or its settings not to be had: the passcode
-// is not asked for, and there is no wait (no passcode was tried); standard
-// output up to the question comes before the message (both on one pipe),
-// and the passcode typed after the message is shown and taken as a menu
-// selection, as any answer would be.
+// Echo refused by the terminal, its settings not to be had, or a change
+// that the terminal took without turning echo off (read back after it, and
+// put back): the passcode is not asked for, and there is no wait (no
+// passcode was tried); standard output up to the question comes before the
+// message (both on one pipe), and the passcode typed after the message is
+// shown and taken as a menu selection, as any answer would be.
 TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
-  for (const char* fault : {"tcsetattr:1:5", "tcgetattr:1:5"}) {
+  const struct {
+    std::string fault;  // the fault library's setting
+    std::string reason;
+  } cases[] = {
+      {"FAULT_FAIL=tcsetattr:1:5", "Input/output error"},
+      {"FAULT_FAIL=tcgetattr:1:5", "Input/output error"},
+      {"FAULT_KEEPECHO=1", "Operation not supported"},
+  };
+  for (const auto& [fault, reason] : cases) {
     SCOPED_TRACE(fault);
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -932,13 +1072,13 @@ TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
     Launch how;
     how.outfd = out[1];
     how.errfd = out[1];
-    how.env = faults({std::string("FAULT_FAIL=") + fault, "FAULT_COUNT=" + count});
+    how.env = faults({fault, "FAULT_COUNT=" + count});
     Terminal t(folder, "4711", how);
     std::string shown;
     ASSERT_TRUE(readuntil(out[0], "exit: ", shown)) << shown;
     t.type("1 0 6");
     const std::string refused = kStart + kCount + kMenu + "\nChanging the tax rates requires manager approval." +
-                                "quenmar: cannot turn off echo: Input/output error\n" + kMenu;
+                                "quenmar: cannot turn off echo: " + reason + "\n" + kMenu;
     ASSERT_TRUE(readuntil(out[0], refused, shown)) << shown;
     EXPECT_EQ(shown, refused);
     t.type("4711");
@@ -1086,6 +1226,169 @@ TEST_F(OnTerminal, ATerminalHandedToAnotherJobKeepsThatJobsSettings) {
     EXPECT_TRUE(samesettings(t.settings(), c.putback ? before : left));
     std::string errors = readtoend(err[0]);
     EXPECT_EQ(errors, c.stderrtext);
+  }
+}
+
+// The program is stopped between its look at who has the terminal and its
+// change of the settings (just before the change), and another job takes
+// the terminal and sets it meanwhile; continued, the program is in the
+// background, where the kernel refuses the change: echo never goes off for
+// that job, its settings are kept, nothing is said about echo, and the
+// program, which can never have the terminal again, ends at its read.
+TEST_F(OnTerminal, AStopJustBeforeEchoGoesOffChangesNoOtherJobsSettings) {
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  Launch how;
+  how.errfd = err[1];
+  how.env = faults({"FAULT_HANDOVER=tcsetattr:1", "FAULT_RAISE=tcsetattr:1:19"});
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  t.type("1 0 6");
+  ASSERT_TRUE(waitstopped(t.id()));
+  EXPECT_TRUE(t.echoing());
+  termios left = t.settings();
+  left.c_cc[VREPRINT] = 'A' & 0x1f;  // Ctrl-A for Ctrl-R
+  t.setsettings(left);
+  t.sendsignal(SIGCONT);
+  EXPECT_EQ(t.finish(), 1);
+  EXPECT_TRUE(samesettings(t.settings(), left));
+  EXPECT_EQ(readtoend(err[0]), "quenmar: cannot read standard input: Input/output error\n");
+}
+
+// Names typed with each kind of control byte (each typed after Ctrl-V, so
+// that the terminal takes it as it is). Where standard output is the
+// terminal, the listing shows every byte of a name that could control it
+// as '?'; where it is a pipe, the listing keeps every byte; the pay file
+// keeps every byte either way.
+TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
+  const struct {
+    std::string field;  // the last name as stored: seven bytes
+    std::string shown;  // as the terminal shows it
+  } names[] = {
+      {"\x1b(0ab  ", "?(0ab  "},       // ESC: line graphics from here on
+      {"\x1b[8m   ", "?[8m   "},       // the rest hidden
+      {"\x1b[6n   ", "?[6n   "},       // a report typed into the input
+      {"\x01\x7f" "a    ", "??a    "},  // C0 and DEL
+      {"b\x9b" "6n   ", "b?6n   "},     // a lone C1 byte
+      {"c\xc2\x9b" "6n  ", "c??6n  "},  // U+009B written as UTF-8
+      {"\xc4\x80z    ", "\xc4\x80z    "},  // U+0100: its 0x80 continues it
+  };
+  std::string typed = "1 " + std::to_string(std::size(names)) + " 1 1\r";
+  for (size_t n = 0; n < std::size(names); ++n) {
+    std::string name;
+    for (char ch : names[n].field.substr(0, names[n].field.find(' ')))
+      name += (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ? std::string("\x16") + ch : std::string(1, ch);
+    typed += std::to_string(1001 + n) + " " + name + " Ann 10 40 40\r";
+  }
+  typed += "3 7 10 5\r";
+  for (bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "standard output a pipe" : "standard output the terminal");
+    std::filesystem::remove(folder + "/pay1.txt");
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    Launch how;
+    if (pipe) {
+      how.outfd = out[1];
+    } else {
+      close(out[1]);
+    }
+    Terminal t(folder, "4711", how);
+    t.press(typed);
+    EXPECT_EQ(t.finish(), 0);
+    std::string shown = pipe ? readtoend(out[0]) : t.screen;
+    close(out[0]);
+    const std::string lines = pipe ? "\n" : "\r\n";
+    std::string payfile = readfile(folder + "/pay1.txt");
+    for (size_t n = 0; n < std::size(names); ++n) {
+      SCOPED_TRACE(testing::PrintToString(names[n].field));
+      const std::string id = std::to_string(1001 + n) + "\t";
+      EXPECT_NE(shown.find(lines + id + (pipe ? names[n].field : names[n].shown) + "\tAnn    \t   10\t"),
+                std::string::npos)
+          << testing::PrintToString(shown);
+      EXPECT_NE(payfile.find("\r\n" + id + names[n].field + "\tAnn    \t10\t"), std::string::npos)
+          << testing::PrintToString(payfile);
+    }
+  }
+}
+
+// Modes that another program may leave the terminal in, as stty sets them.
+void noncanonical(termios& settings, cc_t least, cc_t tenths) {
+  settings.c_lflag &= ~tcflag_t(ICANON);
+  settings.c_cc[VMIN] = least;
+  settings.c_cc[VTIME] = tenths;
+}
+
+// A whole session typed on a terminal left in each mode at start, with a
+// pause (longer than a read of "min 0 time 3" waits) at one of the prompts
+// that matter: every answer is taken, the session ends only where its
+// input does, and the pay file is byte for byte the one its answers make.
+// (Raw mode sends Enter as a carriage return, which ends an answer too.)
+TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
+  struct Mode {
+    const char* name;
+    void (*set)(termios&);
+  };
+  const Mode modes[] = {
+      {"canonical", [](termios&) {}},
+      {"-icanon min 0 time 0", [](termios& s) { noncanonical(s, 0, 0); }},
+      {"-icanon min 0 time 3", [](termios& s) { noncanonical(s, 0, 3); }},
+      {"-icanon min 1", [](termios& s) { noncanonical(s, 1, 0); }},
+      {"raw",
+       [](termios& s) {
+         s.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | IMAXBEL);
+         s.c_oflag &= ~tcflag_t(OPOST);
+         s.c_lflag &= ~tcflag_t(ISIG);
+         noncanonical(s, 1, 0);
+       }},
+      {"-echo", [](termios& s) { s.c_lflag &= ~tcflag_t(ECHO); }},
+  };
+  struct Step {
+    const char* prompt;  // the end of the prompt, without line breaks
+    const char* answer;
+  };
+  const Step steps[] = {
+      {"exit: ", "1"},  // the first question
+      {"sales persons: ", "1"},
+      {"selection: ", "1"},
+      {"main menu: ", "1"},
+      {"employee #1: ", "1001"},
+      {"(7 character Max): ", "Smith"},
+      {"(7 character Max): ", "Ann"},
+      {"payrate for employee #1: ", "10"},
+      {"week 1 hours for employee #1: ", "45"},  // a record's answer
+      {"week 2 hours for employee #1: ", "40"},
+      {"selection: ", "2"},
+      {"selection: ", "6"},  // the menu, after a record was computed
+      {kPasscodeask.c_str(), "4711"},  // the passcode
+      {"new FICA rate: ", "0.07"},
+      {"new federal tax rate: ", "0.05"},
+      {"new State tax rate: ", "0.03"},
+      {"new City tax rate: ", "0.02"},
+      {"selection: ", "7"},
+      {"selection: ", "10"},
+      {"exit: ", "5"},
+  };
+  const std::string payfile = kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  for (const Mode& mode : modes) {
+    for (size_t pause : {0, 8, 11, 12}) {
+      SCOPED_TRACE(std::string(mode.name) + ", pause at " + steps[pause].prompt);
+      std::filesystem::remove(folder + "/pay1.txt");
+      Launch how;
+      how.mode = mode.set;
+      Terminal t(folder, "4711", how);
+      for (size_t at = 0; at < std::size(steps); ++at) {
+        ASSERT_TRUE(t.prompt(steps[at].prompt)) << at << testing::PrintToString(t.screen);
+        if (at == pause) {
+          EXPECT_FALSE(t.shows("Thank you for using", 0.45)) << "no end while nothing is typed";
+        }
+        t.type(steps[at].answer);
+      }
+      EXPECT_EQ(t.finish(), 0);
+      EXPECT_EQ(t.screen.find("Thank you for using"), t.screen.rfind("Thank you for using"));
+      EXPECT_NE(t.screen.find("New City tax rate: 0.02"), std::string::npos) << "the passcode was taken";
+      EXPECT_EQ(t.screen.find("4711"), std::string::npos);
+      EXPECT_EQ(readfile(folder + "/pay1.txt"), payfile);
+    }
   }
 }
 

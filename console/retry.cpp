@@ -1,0 +1,53 @@
+// Console retries: the calls that an interruption or a non-blocking
+// descriptor must not fail, each retried in one place.
+
+#include "retry.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Whether the call found a non-blocking descriptor not ready. (EWOULDBLOCK
+// is EAGAIN on Linux; it is tested for the systems where the two differ.)
+bool notready() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+}  // namespace
+
+int pollretry(pollfd* aryFds, nfds_t numCount, int numTimeout) {
+  int numReady;
+  while ((numReady = poll(aryFds, numCount, numTimeout)) < 0 && errno == EINTR) {
+  }
+  return numReady;
+}
+
+bool waitready(int numFd, short numEvents) {
+  pollfd structWait = {numFd, numEvents, 0};
+  return pollretry(&structWait, 1, -1) >= 0;
+}
+
+ssize_t readretry(int numFd, void* aryInto, size_t numSize, Waitroutine routineWait) {
+  for (;;) {
+    ssize_t numRead = read(numFd, aryInto, numSize);
+    if (numRead >= 0) return numRead;
+    if (errno == EINTR) continue;
+    if (!notready() || routineWait == nullptr || !routineWait(numFd, POLLIN)) return -1;
+  }
+}
+
+ssize_t writeretry(int numFd, const void* aryFrom, size_t numSize) {
+  for (;;) {
+    ssize_t numWritten = write(numFd, aryFrom, numSize);
+    if (numWritten >= 0) return numWritten;
+    if (errno == EINTR) continue;
+    if (!notready() || !waitready(numFd, POLLOUT)) return -1;
+  }
+}
+
+int setattrretry(int numFd, const termios* structSettings) {
+  int numResult;
+  while ((numResult = tcsetattr(numFd, TCSANOW, structSettings)) != 0 && errno == EINTR) {
+  }
+  return numResult;
+}
