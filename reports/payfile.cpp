@@ -1,7 +1,7 @@
 // The pay file pay1.txt: tab-separated text with CR LF line breaks, in the
 // working folder. Its whole content is composed in memory first, from the
 // table of its columns, and then replaces the old file in one step
-// (replace.cpp).
+// (save/save.h), which keeps the old file's access.
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 
 #include "dialogue.h"
 #include "records.h"
+#include "save.h"
 
 namespace {
 
@@ -88,12 +89,48 @@ void composefile() {
   }
 }
 
+// "quenmar: PATH: WHAT not kept: REASON" on standard error for what the
+// new file did not keep of the old one's access, once it is in place: the
+// parts with one reason in one line ("owner, group and mode"), saying also
+// where the file became the saver's alone.
+void saynotkept(const Replaced& structDone) {
+  bool arySaid[numParts] = {};
+  for (int numFirst = 0; numFirst < numParts; ++numFirst) {
+    int numReason = structDone.aryNotkept[numFirst];
+    if (numReason == 0 || arySaid[numFirst]) continue;
+    std::string stzParts;
+    int numLeft = 0;
+    for (int numEach = numFirst; numEach < numParts; ++numEach)
+      numLeft += structDone.aryNotkept[numEach] == numReason;
+    for (int numEach = numFirst; numEach < numParts; ++numEach) {
+      if (structDone.aryNotkept[numEach] != numReason) continue;
+      arySaid[numEach] = true;
+      --numLeft;
+      stzParts += aryPartnames[numEach];
+      stzParts += numLeft > 1 ? ", " : numLeft == 1 ? " and " : "";
+    }
+    std::string stzSubject = std::string(stzPayfile) + ": " + stzParts + " not kept";
+    if (structDone.bAlone) stzSubject += ", now the saver's alone";
+    sayproblem(stzSubject.c_str(), numReason);
+  }
+}
+
 }  // namespace
 
 void savedata() {
   composefile();
-  int numError = replacepayfile(aryFilebuf, numFilelen);
+  Replaced structDone = replacefile(stzPayfile, aryFilebuf, numFilelen);
+  int numError = structDone.numError;
+  if (!structDone.stzLeft.empty()) {
+    // The new file could not be removed: it holds the whole pay data.
+    std::string stzSubject = structDone.stzLeft + " left behind";
+    if (!structDone.bLeftnarrowed) stzSubject += std::string(", with no more access than ") + stzPayfile;
+    sayproblem(stzSubject.c_str(), structDone.numLefterror);
+  }
   if (numError == 0) {
+    saynotkept(structDone);
+    if (structDone.numSyncerror != 0)
+      sayproblem((std::string("cannot sync the folder of ") + stzPayfile).c_str(), structDone.numSyncerror);
     writetext("\nData saved successfully.");
   } else {
     writetext("\nData could not be saved: ");
@@ -103,9 +140,7 @@ void savedata() {
   if (numError != 0) {
     // A script sees it too: on standard error (after the screen's text, as
     // every message), and in the run's status.
-    char stzSubject[64];
-    std::snprintf(stzSubject, sizeof stzSubject, "cannot save %s", stzPayfile);
-    sayproblem(stzSubject, numError);
+    sayproblem((std::string("cannot save ") + stzPayfile).c_str(), numError);
     failrun();
   }
 }
