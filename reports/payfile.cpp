@@ -91,7 +91,7 @@ void composefile() {
 
 // "quenmar: PATH: WHAT not kept: REASON" on standard error for what the
 // new file did not keep of the old one's access, once it is in place: the
-// parts with one reason in one line ("owner, group and mode"), saying also
+// parts with one reason in one line ("owner, group and mode"), saying first
 // where the file became the saver's alone.
 void saynotkept(const Replaced& structDone) {
   bool arySaid[numParts] = {};
@@ -109,8 +109,8 @@ void saynotkept(const Replaced& structDone) {
       stzParts += aryPartnames[numEach];
       stzParts += numLeft > 1 ? ", " : numLeft == 1 ? " and " : "";
     }
-    std::string stzSubject = std::string(stzPayfile) + ": " + stzParts + " not kept";
-    if (structDone.bAlone) stzSubject += ", now the saver's alone";
+    std::string stzSubject = std::string(stzPayfile) + ": " + (structDone.bAlone ? "now the saver's alone; " : "") +
+                             stzParts + " not kept";
     sayproblem(stzSubject.c_str(), numReason);
   }
 }

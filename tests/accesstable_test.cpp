@@ -203,14 +203,18 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.err;
 
-    // Measured: nobody but the saver gains; a loss is told.
+    // Measured: nobody but the saver and the old owner gains (the old
+    // owner could give themselves any access to the old file); a loss is
+    // told.
     bool lost = false;
     for (size_t n = 0; n < std::size(kUsers); ++n) {
       const User& user = *kUsers[n];
       if (&user == saver) continue;
       Access after = measure(user, pay);
-      EXPECT_FALSE(after.read && !before[n].read) << user.name << " may read the new file, not the old";
-      EXPECT_FALSE(after.write && !before[n].write) << user.name << " may write the new file, not the old";
+      if (&user != &O) {
+        EXPECT_FALSE(after.read && !before[n].read) << user.name << " may read the new file, not the old";
+        EXPECT_FALSE(after.write && !before[n].write) << user.name << " may write the new file, not the old";
+      }
       lost = lost || (before[n].read && !after.read) || (before[n].write && !after.write);
     }
     if (lost) {
@@ -228,9 +232,11 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       Access now = measure(*user, pay);
       EXPECT_EQ(bool(final & 4), now.read) << user->name << ": the rules and the kernel disagree";
       EXPECT_EQ(bool(final & 2), now.write) << user->name << ": the rules and the kernel disagree";
-      for (const Filestate& step : steps)
+      for (const Filestate& step : steps) {
+        if (user == &O) continue;
         EXPECT_EQ(permitted(step, *user) & ~final, 0u)
             << user->name << " has more after " << step.call << " (mode " << std::oct << step.file.mode << ")";
+      }
     }
 
     // The saver saves again.
@@ -243,10 +249,10 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
 // A real disk without modes or owners: an exFAT image, mounted through
 // FUSE on a loop device. Every file there shows one owner and one mode, and
 // a change of either is refused to anyone but that owner; the save still
-// works, as root and as another user, with and without an old pay1.txt.
-// Where the disk refuses what the kernel's own drivers refuse (any change
-// of mode, even by its owner), a fresh pay file is a note. The save fails
-// where a change of mode fails for another reason, and where the old
+// works, as root and as another user, with and without an old pay1.txt: a
+// refused change over an old file, which the new one shows as an exact
+// copy already, is a note; a fresh pay file is never changed. The save
+// fails where a change of mode fails for another reason, and where the old
 // file's ACL cannot be read, so that the group's or the others' bits every
 // file there shows may give a user named in it more than they had.
 class Exfat : public testing::Test {
@@ -295,7 +301,7 @@ class Exfat : public testing::Test {
 };
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
-  const std::string oldacl = "FAULT_FAIL=fgetxattr:1:5";  // the old file's ACL unread
+  const std::string oldacl = "FAULT_FAIL=getxattr:1:5";  // the old file's ACL unread
   struct {
     const char* what;
     bool asroot;
@@ -307,20 +313,17 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
   } cases[] = {
       {"root, no old pay1.txt", true, false, "", {}, true, ""},
       {"root, over an old pay1.txt", true, true, "", {}, true, ""},
-      {"another user, no old pay1.txt", false, false, "", {}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"another user, no old pay1.txt", false, false, "", {}, true, ""},
       {"another user, over an old pay1.txt", false, true, "", {}, true,
        "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
       // Every file shows the mode the program gives a file it makes (0600),
       // but not the saver as its owner: still a disk without modes.
-      {"another user, no old pay1.txt, every file shown as 0600", false, false, "fmask=0177", {}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"another user, no old pay1.txt, every file shown as 0600", false, false, "fmask=0177", {}, true, ""},
       {"root, over an old pay1.txt, whether the new file has an ACL untold", true, true, "",
-       {"FAULT_FAIL=fgetxattr:2:5"}, true, ""},
-      {"another user, no old pay1.txt, the mode failing", false, false, "", {"FAULT_FAIL=fchmod:1:5"}, false,
+       {"FAULT_FAIL=fgetxattr:1:5"}, true, ""},
+      {"another user, over an old pay1.txt, the mode failing", false, true, "", {"FAULT_FAIL=fchmod:1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"root, no old pay1.txt, every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"root, no old pay1.txt, every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true, ""},
       {"root, modes refused, the old ACL unread, files open to the group", true, true, "fmask=0007",
        {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
       {"root, modes refused, the old ACL unread, files open to others", true, true, "fmask=0070",
