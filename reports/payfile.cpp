@@ -115,18 +115,21 @@ void saynotkept(const Replaced& structDone) {
   }
 }
 
+// "quenmar: NAME left behind: REASON" for a new file that could not be
+// removed, which holds the whole pay data: narrowed to its owner, or else
+// with no more access than the pay file.
+void sayleft(const Replaced& structDone) {
+  std::string stzSubject = structDone.stzLeft + " left behind";
+  if (!structDone.bLeftnarrowed) stzSubject += std::string(", with no more access than ") + stzPayfile;
+  sayproblem(stzSubject.c_str(), structDone.numLefterror);
+}
+
 }  // namespace
 
 void savedata() {
   composefile();
-  Replaced structDone = replacefile(stzPayfile, aryFilebuf, numFilelen);
+  Replaced structDone = replacefile(stzPayfile, aryFilebuf, numFilelen, sayleft);
   int numError = structDone.numError;
-  if (!structDone.stzLeft.empty()) {
-    // The new file could not be removed: it holds the whole pay data.
-    std::string stzSubject = structDone.stzLeft + " left behind";
-    if (!structDone.bLeftnarrowed) stzSubject += std::string(", with no more access than ") + stzPayfile;
-    sayproblem(stzSubject.c_str(), structDone.numLefterror);
-  }
   if (numError == 0) {
     saynotkept(structDone);
     if (structDone.numSyncerror != 0)

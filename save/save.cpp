@@ -313,7 +313,7 @@ int syncfolder(const std::string& stzFolder) {
 
 }  // namespace
 
-Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen) {
+Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen, Leftroutine routineLeft) {
   Replaced structDone;
   const std::string stzFolder = folderof(stzPath);
   Oldfile structOld;
@@ -323,8 +323,8 @@ Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen)
   // signal; then a pending one takes effect. SEGV, BUS, FPE, ILL and TRAP
   // too, when another process sends them: a real fault still ends the
   // program at once, since the kernel gives a held fault signal its default
-  // action. KILL and STOP cannot be held. Nothing is written to a standard
-  // descriptor meanwhile.
+  // action. KILL and STOP cannot be held. Nothing else is said meanwhile,
+  // so that an output that blocks never keeps a signal waiting.
   sigset_t setHeld, setBefore;
   sigfillset(&setHeld);
   sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
@@ -350,6 +350,9 @@ Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen)
       structDone.bLeftnarrowed = narrowleft(numFd, stzTemp, structMade.st_dev, structMade.st_ino);
     }
     if (numFd >= 0) close(numFd);
+    // Named while the signals still wait: a copy of the content left
+    // behind is never left unnamed.
+    if (!structDone.stzLeft.empty() && routineLeft != nullptr) routineLeft(structDone);
   }
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
   if (numError == 0) structDone.numSyncerror = syncfolder(stzFolder);

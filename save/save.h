@@ -29,10 +29,17 @@ struct Replaced {
   bool bLeftnarrowed = false;      // it was narrowed to its owner; else it has no more access than the old file
 };
 
+// What the caller does when a new file could not be removed, given from
+// above: name it (structDone.stzLeft), before any signal may end the
+// program.
+using Leftroutine = void (*)(const Replaced& structDone);
+
 // Replaces the file at stzPath (in any folder) whole with the numLen bytes
 // of aryContent: a new file beside it, given the old one's access, flushed,
 // renamed over it, and the folder flushed. A symlink or anything else that
 // is not a regular file by that name is replaced, never followed; a folder
 // is refused. Every signal that can be held waits from before the new file
-// exists until it is renamed or removed.
-Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen);
+// exists until it is renamed or removed, or, where it cannot be removed,
+// until routineLeft (when given) has named it; never while anything else
+// is said.
+Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen, Leftroutine routineLeft);

@@ -84,7 +84,7 @@ class Save : public testing::Test {
 
 const char kContent[] = "new\r\ncontent\t1\r\n";
 
-Replaced save(const std::string& path) { return replacefile(path.c_str(), kContent, sizeof kContent - 1); }
+Replaced save(const std::string& path) { return replacefile(path.c_str(), kContent, sizeof kContent - 1, nullptr); }
 
 // A file made fresh gets what any new file gets there: 0666 through the
 // umask, whatever the name's length and the folder; nothing is left beside
