@@ -13,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +54,11 @@ const User M{"M", 60002, {G1}};  // another member of the old file's group
 const User N{"N", 60003, {G3}};  // named in ACL entries
 const User X{"X", 60004, {G4}};  // one of the others
 const User P{"P", 60005, {G2}};  // a member of the setgid folder's group
-const User* const kUsers[] = {&O, &M, &N, &X, &P};
+// In two groups: a named one and the new file's (the setgid folder's, or
+// root's, the saver's own).
+const User Y{"Y", 60006, {G4, G2}};
+const User Z{"Z", 60007, {G4, 0}};
+const User* const kUsers[] = {&O, &M, &N, &X, &P, &Y, &Z};
 
 enum Saver { root, rootnochown, rootnofowner, byO, byM, byN, byX };
 const char* const kSavernames[] = {"root", "root without CAP_CHOWN", "root without CAP_FOWNER", "O", "M", "N", "X"};
@@ -106,6 +115,16 @@ std::vector<Filestate> readlog(const std::string& path) {
   return states;
 }
 
+// What else stands around the old file, or instead of it.
+enum Around {
+  nothing,
+  leaseheld,  // another process holds a read lease on it, as file servers take
+  watched,    // another process watches it for writes (inotify)
+  fewfiles,   // the saver may have 4 files open at most
+  planted,    // it was planted in a world-writable sticky folder of another user (P): not replaced
+  fresh,      // there is none: the new file is compared with what touch makes there, as the saver
+};
+
 struct Row {
   const char* what;
   unsigned mode;            // of the old pay1.txt, owned by O in group G1
@@ -114,6 +133,7 @@ struct Row {
   bool setgid = false;      // the folder is setgid, of group G2
   Saver saver = root;
   std::string fault = {};   // FAULT_FAIL for the saves, or none
+  Around around = nothing;
 };
 
 class AccessTable : public testing::Test {
@@ -149,9 +169,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       // where a named group of theirs may give more than they had.
       {"a named group of the owner's may write what the owner may only read", 0440, "g:60100:rw", "", false,
        root},
-      // An ACL that cannot be copied (ENOTSUP): the mode alone, which gives
-      // the group no more than the mask let it have and the others no more
-      // than the least named entry.
+      // An ACL that cannot be copied (ENOTSUP): the saver's alone.
       {"the mask narrows the group, and the ACL cannot be copied", 0660, "g::rw,m::r", "", false, root,
        "fsetxattr:1:95"},
       {"an ACL denies a named user, and cannot be copied", 0644, "u:60003:---", "", false, root, "fsetxattr:1:95"},
@@ -161,18 +179,49 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       {"a setgid folder of another group, the owner saves", 0640, "", "", true, byO},
       {"a setgid folder, one of the others saves", 0646, "", "", true, byX},
       {"a setgid folder, root without CAP_CHOWN saves", 0664, "", "", true, rootnochown},
+      // A user in a named group shut out and in the group the new file is
+      // made with: nothing of the old group's or the others' bits reaches
+      // them through the new group.
+      {"a named group is shut out, one of the others saves in a setgid folder", 0646, "g:60400:---", "", true, byN},
+      {"a named group may read, the others write, one of the others saves in a setgid folder", 0646,
+       "g:60400:r", "", true, byN},
+      {"a named group is shut out, root without CAP_CHOWN saves", 0644, "g:60400:---", "", false, rootnochown},
+      // The old file is judged without being opened: a read lease another
+      // process holds stays unbroken, a watcher sees no write, and a saver
+      // who may open only one file more than the standard three still saves.
+      {"a read lease on the old file", 0644, "", "", false, root, "", leaseheld},
+      {"a read lease on the old file, its owner saves", 0640, "", "", false, byO, "", leaseheld},
+      {"a watcher of writes to the old file", 0644, "", "", false, root, "", watched},
+      {"at most 4 open files", 0640, "", "", false, root, "", fewfiles},
+      {"at most 4 open files, an ACL names a user", 0640, "u:60003:r", "", false, byO, "", fewfiles},
+      // A pay1.txt planted in another user's world-writable sticky folder.
+      {"planted in a sticky folder, root saves", 0666, "", "", false, root, "", planted},
+      {"planted in a sticky folder, one of the others saves", 0666, "", "", false, byX, "", planted},
+      // No old file: what touch makes, even where the folder's default ACL
+      // is narrower than the umask.
+      {"no old file", 0, "", "", false, root, "", fresh},
+      {"no old file, a folder default ACL narrower than the umask", 0, "", "u::rw,g::-,o::-", false, byX, "",
+       fresh},
+      {"no old file, a folder default ACL names a user", 0, "", "u:60003:rw", false, byM, "", fresh},
+      {"no old file in a setgid folder", 0, "", "", true, byX, "", fresh},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.what) + ", saved by " + kSavernames[row.saver]);
     std::string folder = makefolder();
     const std::string pay = folder + "/pay1.txt";
-    ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : row.around == planted ? 01777 : 0777), 0);
     if (row.setgid) {
       ASSERT_EQ(chown(folder.c_str(), 0, G2), 0);
     }
-    std::ofstream(pay) << "old";
-    ASSERT_EQ(chown(pay.c_str(), O.uid, G1), 0);
-    ASSERT_EQ(chmod(pay.c_str(), row.mode), 0);
+    if (row.around == planted) {
+      ASSERT_EQ(chown(folder.c_str(), P.uid, P.groups[0]), 0);
+    }
+    const std::string tried = row.around == fresh ? folder + "/touched" : pay;  // what the saver had before
+    if (row.around != fresh) {
+      std::ofstream(pay) << "old";
+      ASSERT_EQ(chown(pay.c_str(), O.uid, G1), 0);
+      ASSERT_EQ(chmod(pay.c_str(), row.mode), 0);
+    }
     if (!row.acl.empty() && !setfacl(folder, {"-m", row.acl, "pay1.txt"})) {
       removefolder(folder);
       GTEST_SKIP() << "no ACLs here (setfacl refused)";
@@ -182,14 +231,38 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     }
 
     const User* saver = saveruser(row.saver);
+    auto assaver = [&] {
+      std::vector<std::string> argv;
+      if (saver != nullptr) argv = asuser(*saver);
+      if (row.saver == rootnochown) argv = {"/usr/bin/setpriv", "--bounding-set=-chown"};
+      if (row.saver == rootnofowner) argv = {"/usr/bin/setpriv", "--bounding-set=-fowner"};
+      return argv;
+    };
+    if (row.around == fresh) {
+      Command touch;
+      touch.argv = assaver();
+      touch.argv.insert(touch.argv.end(), {"/usr/bin/touch", "touched"});
+      touch.env = plainenv();
+      touch.folder = folder;
+      ASSERT_EQ(runprocess(touch).status, 0);
+    }
     std::vector<Access> before;
-    for (const User* user : kUsers) before.push_back(measure(*user, pay));
+    for (const User* user : kUsers) before.push_back(measure(*user, tried));
+    int leased = -1, watcher = -1;
+    if (row.around == leaseheld) {
+      signal(SIGIO, SIG_IGN);  // a broken lease is told by SIGIO
+      leased = open(pay.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(fcntl(leased, F_SETLEASE, F_RDLCK), 0) << strerror(errno);
+    }
+    if (row.around == watched) {
+      watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(inotify_add_watch(watcher, pay.c_str(), IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE), 0);
+    }
 
     auto save = [&](const std::string& log) {
       Command c;
-      if (saver != nullptr) c.argv = asuser(*saver);
-      if (row.saver == rootnochown) c.argv = {"/usr/bin/setpriv", "--bounding-set=-chown"};
-      if (row.saver == rootnofowner) c.argv = {"/usr/bin/setpriv", "--bounding-set=-fowner"};
+      c.argv = assaver();
+      if (row.around == fewfiles) c.argv.insert(c.argv.end(), {"/usr/bin/prlimit", "--nofile=4", "--"});
       c.argv.push_back(sharedcopies() + "/quenmar");
       c.env = plainenv({"LD_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string(),
                         "LD_LIBRARY_PATH=" + sharedcopies(), "FAULT_ACCESSLOG=" + log});
@@ -200,17 +273,45 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     };
     const std::string log = folder + "/access.log";
     Outcome r = save(log);
+    if (leased >= 0) {
+      EXPECT_EQ(fcntl(leased, F_GETLEASE), F_RDLCK) << "the read lease is unbroken";
+      close(leased);
+    }
+    if (watcher >= 0) {
+      alignas(inotify_event) char events[4096];
+      ssize_t n = read(watcher, events, sizeof events);
+      std::string seen;
+      // (The watch ends when the replaced file goes: IN_IGNORED.)
+      for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
+        if (uint32_t mask = reinterpret_cast<inotify_event*>(events + at)->mask & (IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE))
+          seen += " " + std::to_string(mask);
+      EXPECT_EQ(seen, "") << "the old file was opened or written";
+      close(watcher);
+    }
+    if (row.around == planted) {
+      // Not replaced: the save fails as the kernel's rule for such folders
+      // refuses to open such a file, and the old file is as it was.
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.out.find(kNotsaved + "Operation not permitted\n"), std::string::npos) << r.err;
+      EXPECT_EQ(readfile(pay), "old");
+      removefolder(folder);
+      continue;
+    }
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.err;
 
     // Measured: nobody but the saver and the old owner gains (the old
     // owner could give themselves any access to the old file); a loss is
-    // told.
+    // told. A fresh file gives everyone exactly what touch gave them.
     bool lost = false;
     for (size_t n = 0; n < std::size(kUsers); ++n) {
       const User& user = *kUsers[n];
       if (&user == saver) continue;
       Access after = measure(user, pay);
+      if (row.around == fresh) {
+        EXPECT_EQ(after.read, before[n].read) << user.name << " reads the new file unlike one touch makes";
+        EXPECT_EQ(after.write, before[n].write) << user.name << " writes the new file unlike one touch makes";
+      }
       if (&user != &O) {
         EXPECT_FALSE(after.read && !before[n].read) << user.name << " may read the new file, not the old";
         EXPECT_FALSE(after.write && !before[n].write) << user.name << " may write the new file, not the old";
@@ -222,8 +323,10 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     }
 
     // Recorded: every step gives each user no more than the last one; the
-    // rules used here agree with what was measured.
+    // rules used here agree with what was measured. (With 4 files open at
+    // most, the log itself cannot be opened while the new file is.)
     std::vector<Filestate> steps = readlog(log);
+    if (row.around == fewfiles) steps = {{"end", fileaccess(pay)}};
     ASSERT_FALSE(steps.empty());
     const Filestate& last = steps.back();
     for (const User* user : kUsers) {
