@@ -193,6 +193,98 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// A new file that cannot be removed is narrowed to its owner through its
+// own descriptor: the one still open, or one opened afresh on its name that
+// shows the very file made, never through a name that may have become a
+// symlink (as the folder's owner may swap one in). Where it cannot be
+// narrowed, it has no more access than the old pay1.txt, and standard error
+// says which of the two it is.
+TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescriptor) {
+  struct {
+    const char* what;
+    std::string fault;
+    bool old;                     // an old pay1.txt of another user, 0640 (root only)
+    std::vector<std::string> prefix;
+    bool swap;                    // a symlink to another file swapped in for it
+    bool narrowed;
+    const char* reason;           // of the failed save
+  } cases[] = {
+      {"the flush failing, the file still open", "fsync:1:5,unlink:1:1", false, {}, false, true,
+       "Input/output error"},
+      {"the rename failing, the file closed", "rename:1:18,unlink:1:1", false, {}, false, true,
+       "Invalid cross-device link"},
+      {"the rename failing, a symlink swapped in for it", "rename:1:18,unlink:1:1", false, {}, true, false,
+       "Invalid cross-device link"},
+      // Handed over to the old owner, the file cannot be narrowed by root
+      // without the right to change any file's mode: it is an exact copy.
+      {"the flush failing after the owner was handed over", "fsync:1:5,unlink:1:1", true,
+       {"/usr/bin/setpriv", "--bounding-set=-fowner"}, false, false, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : names()) std::filesystem::remove(path(name));
+    if (c.old && geteuid() != 0) continue;  // only root may give a file to another user
+    if (c.old) oldfile(65534, 0, 0640);
+    std::ofstream(path("home")) << "home";
+    ASSERT_EQ(chmod(path("home").c_str(), 0644), 0);
+    Command command = saveonce(c.prefix);
+    std::vector<std::string> settings = {"FAULT_FAIL=" + c.fault};
+    if (c.swap) settings.push_back("FAULT_RAISE=rename:1:" + std::to_string(SIGSTOP));
+    command.env = plainenv(faults(settings));
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    pid_t pid = startprocess(command, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    ASSERT_EQ(write(in[1], command.input.data(), command.input.size()), ssize_t(command.input.size()));
+    close(in[1]);
+    const double deadline = secondsnow() + 10;
+    std::string left;
+    if (c.swap) {
+      // Stopped just before the rename: the folder's owner moves the new
+      // file away and puts a symlink to another of their files in its place.
+      int status = 0;
+      pid_t got = 0;
+      while (got == 0 && secondsnow() < deadline) {
+        got = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (got == 0) usleep(1000);
+      }
+      ASSERT_EQ(got, pid);
+      ASSERT_TRUE(WIFSTOPPED(status));
+      for (const std::string& name : names())
+        if (name.starts_with("pay1.txt.")) left = name;
+      ASSERT_NE(left, "");
+      ASSERT_EQ(rename(path(left).c_str(), path("moved").c_str()), 0);
+      ASSERT_EQ(symlink("home", path(left).c_str()), 0);
+      kill(pid, SIGCONT);
+    }
+    std::string shown, said;
+    Outcome r = waitprocess(pid, deadline, {{out[0], &shown}, {err[0], &said}});
+    close(out[0]);
+    close(err[0]);
+    EXPECT_EQ(r.status, 1);
+    for (const std::string& name : names())
+      if (name.starts_with("pay1.txt.")) left = name;
+    ASSERT_NE(left, "");
+    EXPECT_EQ(said, "quenmar: " + left + " left behind" +
+                        (c.narrowed ? "" : ", with no more access than pay1.txt") + ": Operation not permitted\n" +
+                        "quenmar: cannot save pay1.txt: " + c.reason + "\n");
+    struct stat st;
+    ASSERT_EQ(stat(path("home").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the symlink's target is untouched";
+    ASSERT_EQ(stat(path(c.swap ? "moved" : left).c_str(), &st), 0);
+    if (c.narrowed) {
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+    } else if (c.old) {
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's access, no more";
+      EXPECT_EQ(st.st_uid, 65534u);
+    }
+  }
+}
+
 // A change of mode or owner that the file system refuses (EPERM, ENOSYS,
 // ENOTSUP, as on disks without modes) leaves the new file the saver's
 // alone, or, where it shows as an exact copy already, is a note; the save
@@ -328,6 +420,19 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
        false, "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
       {"a named user may write what the owner may only read", 65534, 0, 0440, "u:60003:rw", "", {}, {}, true, "",
        0460, 65534},
+      // Each other step failing for want of space or quota fails the save too.
+      {"the group failing (no space)", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:28"}, {}, false,
+       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+      {"the mode failing (no space)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchmod:1:28"}, {}, false,
+       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+      {"the owner failing (over quota)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:122"}, {}, false,
+       "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
+      {"the saver's read and write failing (no space), the owner not kept", 65534, 0, 0440, "", "",
+       {"FAULT_FAIL=fchmod:2:28"}, {"/usr/bin/setpriv", "--bounding-set=-chown"}, false,
+       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+      {"the folder's default ACL not removed (no space)", 0, 0, 0600, "", "u:65534:rw",
+       {"FAULT_FAIL=fremovexattr:1:28"}, {}, false, "quenmar: cannot save pay1.txt: No space left on device\n", 0,
+       0},
       {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr:1:5"}, {},
