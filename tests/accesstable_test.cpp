@@ -20,6 +20,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -457,6 +458,80 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
     for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, c.saved || c.old ? std::vector<std::string>{"pay1.txt"} : std::vector<std::string>{});
   }
+}
+
+// A full disk on a real file system: a small ext4 image on a loop device,
+// with inodes too small to hold an ACL, so that copying one takes a block
+// of its own. Filled up but for the one block the new file's content
+// takes, the ACL's copy fails for want of space: the save fails with that
+// reason, and the old file keeps its content and its ACL. (A change of
+// mode or owner takes no space there: those steps fail for want of space
+// or quota through the fault library, in the access test's table.)
+TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk";
+  for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/sbin/losetup", "/usr/bin/mount", "/usr/bin/umount"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing (e2fsprogs, mount)";
+  auto tool = [](const std::vector<std::string>& argv) {
+    Command c;
+    c.argv = argv;
+    c.env = plainenv();
+    c.seconds = 30;
+    return runprocess(c);
+  };
+  const std::string work = makefolder();
+  ASSERT_EQ(chmod(work.c_str(), 0755), 0);
+  const std::string image = work + "/disk.img", mount = work + "/disk";
+  std::ofstream(image).close();
+  std::filesystem::resize_file(image, 4 << 20);
+  ASSERT_EQ(tool({"/usr/sbin/mkfs.ext4", "-q", "-b", "1024", "-I", "128", "-m", "0", "-O", "^has_journal", image})
+                .status,
+            0);
+  Outcome loop = tool({"/usr/sbin/losetup", "--find", "--show", image});
+  if (loop.status != 0) {
+    removefolder(work);
+    GTEST_SKIP() << "no loop device here: " << loop.err;
+  }
+  const std::string device = loop.out.substr(0, loop.out.find('\n'));
+  std::filesystem::create_directory(mount);
+  Outcome mounted = tool({"/usr/bin/mount", "-t", "ext4", device, mount});
+  if (mounted.status == 0) {
+    const std::string pay = mount + "/pay1.txt";
+    std::ofstream(pay) << "old";
+    if (setfacl(mount, {"-m", "u:65534:r", "pay1.txt"})) {
+      const std::string acl = fileaccess(pay).acl.empty() ? "" : "set";
+      // Every block taken, then one given back.
+      {
+        std::ofstream fill(mount + "/fill", std::ios::binary);
+        const std::string block(1024, '\0');
+        while (fill.write(block.data(), block.size()) && fill.flush()) {
+        }
+      }
+      std::filesystem::resize_file(mount + "/fill", std::filesystem::file_size(mount + "/fill") - 1024);
+      sync();
+      Command c;
+      c.argv = {QUENMAR_BINARY};
+      c.env = plainenv();
+      c.folder = mount;
+      c.input = "1 0 7 10 5\n";
+      Outcome r = runprocess(c);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: No space left on device\n");
+      EXPECT_NE(r.out.find(kNotsaved + "No space left on device\n"), std::string::npos);
+      EXPECT_EQ(readfile(pay), "old");
+      EXPECT_EQ(acl, "set");
+      EXPECT_FALSE(fileaccess(pay).acl.empty()) << "the old file keeps its ACL";
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"fill", "lost+found", "pay1.txt"}));
+    } else {
+      ADD_FAILURE() << "the ext4 disk refuses ACLs";
+    }
+    tool({"/usr/bin/umount", mount});
+  }
+  tool({"/usr/sbin/losetup", "--detach", device});
+  removefolder(work);
+  if (mounted.status != 0) GTEST_SKIP() << "the ext4 disk does not mount here: " << mounted.err;
 }
 
 }  // namespace
