@@ -285,6 +285,37 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
   }
 }
 
+// Once the new file is in place, no signal waits while the save's result is
+// said: with standard error blocked (a full pipe nobody reads) as a note
+// about the folder goes out, SIGTERM ends the program at once, by itself.
+TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
+  Command command = saveonce();
+  command.env = plainenv(faults({"FAULT_FAIL=fsync:2:5"}));  // the folder's flush: a note
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+  fcntl(out[1], F_SETPIPE_SZ, 4096);
+  const std::string block(4096, 'x');
+  while (write(out[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(out[1], F_SETFL, 0);  // the program's end blocks
+  ASSERT_EQ(write(in[1], command.input.data(), command.input.size()), ssize_t(command.input.size()));
+  close(in[1]);
+  pid_t pid = startprocess(command, in[0], -1, out[1]);
+  close(in[0]);
+  close(out[1]);
+  const double deadline = secondsnow() + 10;
+  while (readfile(path("pay1.txt")) != kFilehead && secondsnow() < deadline) usleep(1000);
+  ASSERT_EQ(readfile(path("pay1.txt")), kFilehead);
+  usleep(100000);  // at its blocked write
+  kill(pid, SIGTERM);
+  Outcome r = waitprocess(pid, secondsnow() + 3);
+  close(out[0]);
+  EXPECT_FALSE(r.timedout) << "SIGTERM waited while the output blocked";
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
+}
+
 // A change of mode or owner that the file system refuses (EPERM, ENOSYS,
 // ENOTSUP, as on disks without modes) leaves the new file the saver's
 // alone, or, where it shows as an exact copy already, is a note; the save
