@@ -264,14 +264,17 @@ int keepaccess(int numFd, const struct stat& structNew, const Oldfile& structOld
 // Writes the new file: the content, its access, flushed and closed. The
 // descriptor is released whatever close returns (never retried); after an
 // interruption the data were already flushed by the fsync before it. 0, or
-// the error that stopped it; numFd is then -1 once the file is closed.
+// the error that stopped it at numStep; numFd is -1 once the file is closed.
 int writenewfile(int& numFd, const struct stat& structNew, const Oldfile& structOld, const char* aryContent,
-                 size_t numLen, Replaced& structDone) {
-  int numError = 0;
-  if (!writeall(numFd, aryContent, numLen)) numError = errno;
-  if (numError == 0 && structOld.bRegular) numError = keepaccess(numFd, structNew, structOld, structDone);
-  if (numError == 0 && retried([&] { return fsync(numFd); }) != 0) numError = errno;
-  if (numError != 0) return numError;
+                 size_t numLen, Replaced& structDone, Savestep& numStep) {
+  numStep = numStepwrite;
+  if (!writeall(numFd, aryContent, numLen)) return errno;
+  numStep = numStepaccess;
+  if (structOld.bRegular)
+    if (int numError = keepaccess(numFd, structNew, structOld, structDone); numError != 0) return numError;
+  numStep = numStepflush;
+  if (retried([&] { return fsync(numFd); }) != 0) return errno;
+  numStep = numStepclose;
   int numClosed = close(numFd);
   numFd = -1;
   return numClosed != 0 && errno != EINTR ? errno : 0;
@@ -317,7 +320,10 @@ Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen,
   Replaced structDone;
   const std::string stzFolder = folderof(stzPath);
   Oldfile structOld;
-  if ((structDone.numError = judgeoldfile(stzPath, stzFolder, structOld)) != 0) return structDone;
+  if ((structDone.numError = judgeoldfile(stzPath, stzFolder, structOld)) != 0) {
+    structDone.numStep = numStepjudge;
+    return structDone;
+  }
   // Every signal that can be held waits from before the new file exists
   // until it is renamed or removed, so that none is ever left behind for a
   // signal; then a pending one takes effect. SEGV, BUS, FPE, ILL and TRAP
@@ -334,16 +340,22 @@ Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen,
   int numFd = createtemp(stzPath, stzTemp, structOld.bRegular ? 0600 : 0666);
   if (numFd < 0) {
     structDone.numError = errno;
+    structDone.numStep = numStepcreate;
     sigprocmask(SIG_SETMASK, &setBefore, nullptr);
     return structDone;
   }
   struct stat structMade = {};
+  Savestep numStep = numStepcreate;
   int numError = fstat(numFd, &structMade) != 0 ? errno : 0;
-  if (numError == 0) numError = writenewfile(numFd, structMade, structOld, aryContent, numLen, structDone);
-  if (numError == 0 && rename(stzTemp.c_str(), stzPath) != 0) numError = errno;
+  if (numError == 0) numError = writenewfile(numFd, structMade, structOld, aryContent, numLen, structDone, numStep);
+  if (numError == 0 && rename(stzTemp.c_str(), stzPath) != 0) {
+    numError = errno;
+    numStep = numSteprename;
+  }
   if (numError != 0) {
     structDone = Replaced{};
     structDone.numError = numError;
+    structDone.numStep = numStep;
     if (unlink(stzTemp.c_str()) != 0) {
       structDone.numLefterror = errno;
       structDone.stzLeft = stzTemp;

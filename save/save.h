@@ -18,9 +18,14 @@
 enum Keptpart { numPartowner, numPartgroup, numPartacl, numPartmode, numParts };
 inline constexpr const char* aryPartnames[numParts] = {"owner", "group", "ACL", "mode"};
 
+// The steps of a replace, in order: the one that failed.
+enum Savestep { numStepnone, numStepjudge, numStepcreate, numStepwrite, numStepaccess, numStepflush, numStepclose,
+                numSteprename };
+
 // What a replace did.
 struct Replaced {
   int numError = 0;                // 0: the new file is in place; else why not (the old file is untouched)
+  Savestep numStep = numStepnone;  // the step that failed with numError
   int aryNotkept[numParts] = {};   // why each part of the old file's access was not kept; 0: kept
   bool bAlone = false;             // the new file became the saver's alone, unlike the old one
   int numSyncerror = 0;            // why the folder could not be flushed once the file was in place; 0: it was

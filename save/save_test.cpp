@@ -181,9 +181,21 @@ TEST_F(Save, WhatIsNotARegularFile) {
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
-  EXPECT_EQ(save(path).numError, EISDIR);
+  Replaced refused = save(path);
+  EXPECT_EQ(refused.numError, EISDIR);
+  EXPECT_EQ(refused.numStep, numStepjudge);
   EXPECT_TRUE(std::filesystem::is_directory(path));
   EXPECT_EQ(names(folder), (std::vector<std::string>{"pay1.txt", "target"}));
+}
+
+// A folder that does not exist: nothing to judge, and the new file cannot
+// be made there.
+TEST_F(Save, AMissingFolderFailsAtTheNewFile) {
+  Replaced r = save(folder + "/missing/pay1.txt");
+  EXPECT_EQ(r.numError, ENOENT);
+  EXPECT_EQ(r.numStep, numStepcreate);
+  EXPECT_TRUE(r.stzLeft.empty());
+  EXPECT_TRUE(names(folder).empty());
 }
 
 // In a world-writable sticky folder an old file of neither the saver nor
@@ -208,6 +220,7 @@ TEST_F(Save, AFilePlantedInAStickyFolderIsNotReplaced) {
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     Replaced r = save(path);
     EXPECT_EQ(r.numError, c.error);
+    EXPECT_EQ(r.numStep, c.error == 0 ? numStepnone : numStepjudge);
     EXPECT_EQ(readall(path), c.error == 0 ? kContent : "old");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
