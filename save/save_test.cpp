@@ -74,8 +74,11 @@ std::string aclbytes(const std::vector<std::array<unsigned, 3>>& entries) {
 class Save : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quenmar save XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    // In the temporary folder the run gives, under a name with a space.
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                          "/quenmar save XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
@@ -121,6 +124,8 @@ TEST_F(Save, AFreshFileIsMadeAsAnyNewFile) {
 
 // An old file's access is copied exactly: its 0777 bits (never setuid,
 // setgid or sticky), its ACL byte for byte, and as root its owner and group.
+// (One that the saver may not write, as a user other than root, refuses
+// the save.)
 TEST_F(Save, AnOldFilesAccessIsCopiedExactly) {
   const bool root = geteuid() == 0;
   struct {
@@ -150,6 +155,16 @@ TEST_F(Save, AnOldFilesAccessIsCopiedExactly) {
     struct stat old;
     ASSERT_EQ(stat(path.c_str(), &old), 0);
     Replaced r = save(path);
+    if (!root && (c.mode & 0200) == 0) {
+      // A file the saver may not write refuses the save, as the kernel
+      // decides it, and stays.
+      EXPECT_EQ(r.numError, EACCES);
+      EXPECT_EQ(r.numStep, numStepjudge);
+      EXPECT_EQ(readall(path), "old");
+      EXPECT_EQ(names(folder), std::vector<std::string>{"pay1.txt"});
+      std::filesystem::remove(path);
+      continue;
+    }
     EXPECT_EQ(r.numError, 0);
     for (int part : r.aryNotkept) EXPECT_EQ(part, 0);
     EXPECT_EQ(readall(path), kContent);
