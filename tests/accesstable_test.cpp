@@ -1,15 +1,21 @@
 // Who may read and write the pay file, measured: for each row of old files
 // (owner, group, mode, ACL entries that name users and groups, grant or
 // deny, masks; an ACL that cannot be copied), folders (a default ACL, a
-// setgid group) and savers (root, root without the right to change owners
-// or any file's mode, the owner, a member of the group, a user who may
-// write only through the others' bits or a named entry), every test user's
-// read and write access to the old file and to the new one is tried as
-// that user. Nobody but the saver may
-// gain any access; whoever loses some is told on standard error; the saver
-// can save again. The fault library records the new file's access after
-// every call that makes it or changes it, and no step of it gives any test
-// user more than the file's final access does.
+// setgid group, a world-writable sticky folder of another user with a
+// planted pay1.txt), what else stands around the old file (a read lease,
+// a watcher of writes, a limit of 4 open files), no old file at all, and
+// savers (root, root without the right to change owners or any file's
+// mode, the owner, a member of the group, a user who may write only
+// through the others' bits or a named entry), every test user's read and
+// write access to the old file and to the new one is tried as that user,
+// users in a named group and in the new file's group among them. Nobody
+// but the saver and the old owner may gain any access (the old owner could
+// give themselves any access to the old file); a fresh file gives everyone
+// what touch gives them there; whoever loses some is told on standard
+// error; the saver can save again. The fault library records the new
+// file's access after every call that makes it or changes it, and no step
+// of it gives any test user more than the file's final access does. A full
+// ext4 disk on a loop device fails the save at the ACL's copy.
 
 #include <gtest/gtest.h>
 
