@@ -219,12 +219,13 @@ int keepalone(int numFd, const Oldfile& structOld, int numRefusal, Keptpart numP
 }
 
 // Gives the new file, open as numFd, made 0600 and as structNew shows it,
-// the old file's access:
-// while it is the saver's alone, any ACL the folder's default gave it goes
-// and the old group is set; then the old ACL or mode in one call; the old
-// owner last. Only a refusal falls back (keepalone), or, for the owner
-// alone, leaves the saver the owner with read and write. 0, or the error
-// that fails the save.
+// the old file's access. While it is the saver's alone, any ACL the
+// folder's default gave it goes and the old group is set; then the old ACL
+// or mode in one call; the old owner last. Only a refusal falls back
+// (keepalone), or, for the owner alone, leaves the saver the owner with
+// read and write. So at every step each user but the saver and the old
+// owner falls into the same class of the old file's access, or has none.
+// 0, or the error that fails the save.
 int keepaccess(int numFd, const struct stat& structNew, const Oldfile& structOld, Replaced& structDone) {
   const struct stat& structWas = structOld.structStat;
   // An ACL that the folder's default gave the new file goes first: its
