@@ -16,7 +16,6 @@
 //
 // The layer's files, each with one job, from the bottom up: retry.cpp (the
 // calls retried through interruptions and non-blocking descriptors),
-// signalhold.cpp (the save's hold of every signal that can wait),
 // terminal.cpp (echo and the signals while a secret is read), output.cpp (the output buffer and
 // its failure), format.cpp (the number formats), input.cpp (the input
 // buffer and its refill), scan.cpp (the number grammar and the words) and
@@ -102,12 +101,6 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen);
 // numError, after everything written to standard output so far, so that
 // the two streams stay in order when they go to one place.
 void sayproblem(const char* stzSubject, int numError);
-
-// Holds every signal that can be held, SEGV, BUS, FPE, ILL and TRAP among
-// them (a real fault still ends the program at once). The mask before goes
-// to setBefore, to be set again with sigprocmask, when a pending signal
-// takes effect.
-void holdsignals(sigset_t* setBefore);
 
 // ---- Reading ---------------------------------------------------------------------
 

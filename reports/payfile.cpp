@@ -1,7 +1,8 @@
 // The pay file (pay1.txt in the working folder, or the path --pay-file
-// names): tab-separated text with CR LF line breaks. Its whole content is composed in memory first, from the
-// table of its columns, and then replaces the old file in one step
-// (replace.cpp).
+// names): tab-separated text with CR LF line breaks. Its whole content is
+// composed in memory first, from the table of its columns, and then
+// replaces the old file in one step
+// (save/save.h), which keeps the old file's access.
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "dialogue.h"
 #include "records.h"
+#include "save.h"
 
 const char* stzPayfile = stzPayfiledefault;
 
@@ -90,12 +92,51 @@ void composefile() {
   }
 }
 
+// "quenmar: PATH: WHAT not kept: REASON" on standard error for what the
+// new file did not keep of the old one's access, once it is in place: the
+// parts with one reason in one line ("owner, group and mode"), saying first
+// where the file became the saver's alone.
+void saynotkept(const Replaced& structDone) {
+  bool arySaid[numParts] = {};
+  for (int numFirst = 0; numFirst < numParts; ++numFirst) {
+    int numReason = structDone.aryNotkept[numFirst];
+    if (numReason == 0 || arySaid[numFirst]) continue;
+    std::string stzParts;
+    int numLeft = 0;
+    for (int numEach = numFirst; numEach < numParts; ++numEach)
+      numLeft += structDone.aryNotkept[numEach] == numReason;
+    for (int numEach = numFirst; numEach < numParts; ++numEach) {
+      if (structDone.aryNotkept[numEach] != numReason) continue;
+      arySaid[numEach] = true;
+      --numLeft;
+      stzParts += aryPartnames[numEach];
+      stzParts += numLeft > 1 ? ", " : numLeft == 1 ? " and " : "";
+    }
+    std::string stzSubject = std::string(stzPayfile) + ": " + (structDone.bAlone ? "now the saver's alone; " : "") +
+                             stzParts + " not kept";
+    sayproblem(stzSubject.c_str(), numReason);
+  }
+}
+
+// "quenmar: NAME left behind: REASON" for a new file that could not be
+// removed, which holds the whole pay data: narrowed to its owner, or else
+// with no more access than the pay file.
+void sayleft(const Replaced& structDone) {
+  std::string stzSubject = structDone.stzLeft + " left behind";
+  if (!structDone.bLeftnarrowed) stzSubject += std::string(", with no more access than ") + stzPayfile;
+  sayproblem(stzSubject.c_str(), structDone.numLefterror);
+}
+
 }  // namespace
 
 void savedata() {
   composefile();
-  int numError = replacepayfile(aryFilebuf, numFilelen);
+  Replaced structDone = replacefile(stzPayfile, aryFilebuf, numFilelen, sayleft);
+  int numError = structDone.numError;
   if (numError == 0) {
+    saynotkept(structDone);
+    if (structDone.numSyncerror != 0)
+      sayproblem((std::string("cannot sync the folder of ") + stzPayfile).c_str(), structDone.numSyncerror);
     writetext("\nData saved successfully.");
   } else {
     writetext("\nData could not be saved: ");
@@ -105,8 +146,7 @@ void savedata() {
   if (numError != 0) {
     // A script sees it too: on standard error (after the screen's text, as
     // every message), and in the run's status.
-    std::string stzSubject = std::string("cannot save ") + stzPayfile;
-    sayproblem(stzSubject.c_str(), numError);
+    sayproblem((std::string("cannot save ") + stzPayfile).c_str(), numError);
     failrun();
   }
 }

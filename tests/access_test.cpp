@@ -99,9 +99,9 @@ TEST_F(Access, ASetgidFolderChangesNoGroup) {
 }
 
 // Where the group cannot be kept (a user not in it, in a setgid folder),
-// the save happens, the group gets no more than others, and standard error
-// says so.
-TEST_F(Access, AGroupThatCannotBeKeptGetsTheOthersBits) {
+// the save happens, the new file is the saver's alone, and standard error
+// says what differs from the old one.
+TEST_F(Access, AGroupThatCannotBeKeptLeavesTheFileToTheSaverAlone) {
   NEED_ROOT();
   ASSERT_EQ(chown(folder.c_str(), 65534, 0), 0);
   ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
@@ -112,7 +112,7 @@ TEST_F(Access, AGroupThatCannotBeKeptGetsTheOthersBits) {
   Outcome r = runprocess(c);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "quenmar: pay1.txt: group not kept: Operation not permitted\n");
+  EXPECT_EQ(r.err, "quenmar: pay1.txt: now the saver's alone; group and mode not kept: Operation not permitted\n");
   struct stat st = saved();
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 0u);
@@ -120,14 +120,14 @@ TEST_F(Access, AGroupThatCannotBeKeptGetsTheOthersBits) {
 }
 
 // Root without the right to change owners still saves over another user's
-// file; what it could not keep is said, and access narrows.
+// file; what it could not keep is said, and the file is the saver's alone.
 TEST_F(Access, RootWithoutTheRightToChangeOwnersStillSaves) {
   NEED_ROOT();
   oldfile(65534, 65534, 0640);
   Outcome r = runprocess(saveonce({"/usr/bin/setpriv", "--bounding-set=-chown"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "quenmar: pay1.txt: owner and group not kept: Operation not permitted\n");
+  EXPECT_EQ(r.err, "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n");
   struct stat st = saved();
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -193,12 +193,134 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// A new file that cannot be removed is narrowed to its owner through its
+// own descriptor: the one still open, or one opened afresh on its name that
+// shows the very file made, never through a name that may have become a
+// symlink (as the folder's owner may swap one in). Where it cannot be
+// narrowed, it has no more access than the old pay1.txt, and standard error
+// says which of the two it is.
+TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescriptor) {
+  struct {
+    const char* what;
+    std::string fault;
+    bool old;                     // an old pay1.txt of another user, 0640 (root only)
+    std::vector<std::string> prefix;
+    bool swap;                    // a symlink to another file swapped in for it
+    bool narrowed;
+    const char* reason;           // of the failed save
+  } cases[] = {
+      {"the flush failing, the file still open", "fsync:1:5,unlink:1:1", false, {}, false, true,
+       "Input/output error"},
+      {"the rename failing, the file closed", "rename:1:18,unlink:1:1", false, {}, false, true,
+       "Invalid cross-device link"},
+      {"the rename failing, a symlink swapped in for it", "rename:1:18,unlink:1:1", false, {}, true, false,
+       "Invalid cross-device link"},
+      // Handed over to the old owner, the file cannot be narrowed by root
+      // without the right to change any file's mode: it is an exact copy.
+      {"the flush failing after the owner was handed over", "fsync:1:5,unlink:1:1", true,
+       {"/usr/bin/setpriv", "--bounding-set=-fowner"}, false, false, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : names()) std::filesystem::remove(path(name));
+    if (c.old && geteuid() != 0) continue;  // only root may give a file to another user
+    if (c.old) oldfile(65534, 0, 0640);
+    std::ofstream(path("home")) << "home";
+    ASSERT_EQ(chmod(path("home").c_str(), 0644), 0);
+    Command command = saveonce(c.prefix);
+    std::vector<std::string> settings = {"FAULT_FAIL=" + c.fault};
+    if (c.swap) settings.push_back("FAULT_RAISE=rename:1:" + std::to_string(SIGSTOP));
+    command.env = plainenv(faults(settings));
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    pid_t pid = startprocess(command, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    ASSERT_EQ(write(in[1], command.input.data(), command.input.size()), ssize_t(command.input.size()));
+    close(in[1]);
+    const double deadline = secondsnow() + 10;
+    std::string left;
+    if (c.swap) {
+      // Stopped just before the rename: the folder's owner moves the new
+      // file away and puts a symlink to another of their files in its place.
+      int status = 0;
+      pid_t got = 0;
+      while (got == 0 && secondsnow() < deadline) {
+        got = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (got == 0) usleep(1000);
+      }
+      ASSERT_EQ(got, pid);
+      ASSERT_TRUE(WIFSTOPPED(status));
+      for (const std::string& name : names())
+        if (name.starts_with("pay1.txt.")) left = name;
+      ASSERT_NE(left, "");
+      ASSERT_EQ(rename(path(left).c_str(), path("moved").c_str()), 0);
+      ASSERT_EQ(symlink("home", path(left).c_str()), 0);
+      kill(pid, SIGCONT);
+    }
+    std::string shown, said;
+    Outcome r = waitprocess(pid, deadline, {{out[0], &shown}, {err[0], &said}});
+    close(out[0]);
+    close(err[0]);
+    EXPECT_EQ(r.status, 1);
+    for (const std::string& name : names())
+      if (name.starts_with("pay1.txt.")) left = name;
+    ASSERT_NE(left, "");
+    EXPECT_EQ(said, "quenmar: " + left + " left behind" +
+                        (c.narrowed ? "" : ", with no more access than pay1.txt") + ": Operation not permitted\n" +
+                        "quenmar: cannot save pay1.txt: " + c.reason + "\n");
+    struct stat st;
+    ASSERT_EQ(stat(path("home").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the symlink's target is untouched";
+    ASSERT_EQ(stat(path(c.swap ? "moved" : left).c_str(), &st), 0);
+    if (c.narrowed) {
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+    } else if (c.old) {
+      EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's access, no more";
+      EXPECT_EQ(st.st_uid, 65534u);
+    }
+  }
+}
+
+// Once the new file is in place, no signal waits while the save's result is
+// said: with standard error blocked (a full pipe nobody reads) as a note
+// about the folder goes out, SIGTERM ends the program at once, by itself.
+TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
+  Command command = saveonce();
+  command.env = plainenv(faults({"FAULT_FAIL=fsync:2:5"}));  // the folder's flush: a note
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+  fcntl(out[1], F_SETPIPE_SZ, 4096);
+  const std::string block(4096, 'x');
+  while (write(out[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(out[1], F_SETFL, 0);  // the program's end blocks
+  ASSERT_EQ(write(in[1], command.input.data(), command.input.size()), ssize_t(command.input.size()));
+  close(in[1]);
+  pid_t pid = startprocess(command, in[0], -1, out[1]);
+  close(in[0]);
+  close(out[1]);
+  const double deadline = secondsnow() + 10;
+  while (readfile(path("pay1.txt")) != kFilehead && secondsnow() < deadline) usleep(1000);
+  ASSERT_EQ(readfile(path("pay1.txt")), kFilehead);
+  usleep(100000);  // at its blocked write
+  kill(pid, SIGTERM);
+  Outcome r = waitprocess(pid, secondsnow() + 3);
+  close(out[0]);
+  EXPECT_FALSE(r.timedout) << "SIGTERM waited while the output blocked";
+  EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
+}
+
 // A change of mode or owner that the file system refuses (EPERM, ENOSYS,
-// ENOTSUP, as on disks without modes) is a note where the new file is
-// already no wider than the old one, and the save goes on; where it would
-// be wider, or nothing shows that the file system keeps no modes, the save
-// fails and the old file stays, as it does for a change that fails for any
-// other reason.
+// ENOTSUP, as on disks without modes) leaves the new file the saver's
+// alone, or, where it shows as an exact copy already, is a note; the save
+// goes on. A pay file made fresh is never changed at all: no change of its
+// mode is even tried.
 TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
   struct {
     const char* what;
@@ -207,6 +329,7 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
     bool foreign;         // an old pay1.txt of another user and group, 0640 (root only)
     bool saved;
     std::string err;
+    bool called = true;   // the call is made at all
   } cases[] = {
       {"fchmod EPERM over a file as narrow", "fchmod:1:1", true, false, true,
        "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
@@ -214,12 +337,11 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
        "quenmar: pay1.txt: mode not kept: Function not implemented\n"},
       {"fchmod ENOTSUP over a file as narrow", "fchmod:1:95", true, false, true,
        "quenmar: pay1.txt: mode not kept: Operation not supported\n"},
-      {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod:1:1", false, false, false,
-       "quenmar: cannot save pay1.txt: Operation not permitted\n"},
-      {"fchmod failing (EIO) with no old file", "fchmod:1:5", false, false, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n"},
+      {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod:1:1", false, false, true, "",
+       false},
+      {"fchmod failing (EIO) with no old file", "fchmod:1:5", false, false, true, "", false},
       {"fchown of the group ENOSYS over another user's file", "fchown:1:38", false, true, true,
-       "quenmar: pay1.txt: group not kept: Function not implemented\n"},
+       "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Function not implemented\n"},
       {"fchown of the owner ENOTSUP over another user's file", "fchown:2:95", false, true, true,
        "quenmar: pay1.txt: owner not kept: Operation not supported\n"},
   };
@@ -230,32 +352,45 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
     if (c.old) oldfile(geteuid(), getegid(), 0600);
     if (c.foreign) oldfile(65534, 65534, 0640);
     Command command = saveonce();
-    command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault}));
+    const std::string struck = folder + ".struck";
+    std::filesystem::remove(struck);
+    command.env = plainenv(faults({std::string("FAULT_FAIL=") + c.fault, "FAULT_STRUCK=" + struck}));
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.saved ? 0 : 1);
     EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(std::filesystem::exists(struck), c.called);
+    std::filesystem::remove(struck);
     EXPECT_EQ(readfile(path("pay1.txt")), c.saved ? kFilehead : c.old || c.foreign ? "old" : "<missing>");
-    if (c.saved) {
+    if (c.saved && (c.old || c.foreign)) {
       EXPECT_EQ(saved().st_mode & 077 & ~(c.foreign ? 040u : 0u), 0u) << "nobody gains any access";
+    }
+    if (c.saved && !c.old && !c.foreign) {
+      // What any program's new file gets there.
+      std::filesystem::remove(path("touched"));
+      std::ofstream(path("touched")).close();
+      struct stat touched;
+      ASSERT_EQ(stat(path("touched").c_str(), &touched), 0);
+      std::filesystem::remove(path("touched"));
+      EXPECT_EQ(saved().st_mode & 07777, touched.st_mode & 07777);
     }
   }
 }
 
 // What a save could not keep, each case in its own words on standard error,
-// and the rest kept: an old file whose group is already the saver's (only
-// the owner to hand over), with and without the right to change owners; an
-// owner or group refused as a file system without them refuses it
-// (EINVAL), or failing (the save fails); the access given back once the
-// owner is handed over, failing or refused; a mode refused while the saver
-// owns the file, tried again once the old owner does; an old ACL that
-// cannot be read (none possible there, or an error) or not be copied
-// (dropped for the mode under the same rule, also when the owner is handed
-// over, or the save fails); a folder's default ACL on the new file that
-// cannot be removed (the save fails, unless it is gone already).
-// Run as root (the old files belong to other users).
+// and the rest kept. The new file is an exact copy of the old one's access
+// or the saver's alone: an old file whose group is already the saver's (only
+// the owner to hand over), with and without the right to change owners
+// (then the saver, now the owner, reads and writes it and the rest is
+// copied); a group, a mode or an ACL refused as a file system without them
+// refuses it (EPERM, EINVAL, ENOTSUP: the saver's alone), or failing for any
+// other reason, a full disk and a quota among them (the save fails); an old
+// ACL that cannot be read (none possible there, or an error: the saver's
+// alone); a folder's default ACL on the new file that cannot be removed (the
+// save fails, unless it is gone already). Run as root (the old files belong
+// to other users).
 TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
-  constexpr unsigned kAnyid = 0xffffffff;  // the id of an ACL entry that names nobody
   NEED_ROOT();
+  const std::string alone = "now the saver's alone; ";
   struct {
     const char* what;
     uid_t uid;
@@ -269,64 +404,66 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
     std::string err;
     mode_t newmode;  // the new file's, when saved
     uid_t newuid;
-    // Its ACL's entries (tag, permissions, id), where it is neither the old
-    // one nor none.
-    std::vector<std::array<unsigned, 3>> newacl = {};
   } cases[] = {
       {"only the owner to hand over", 65534, 0, 0640, "", "", {}, {}, true, "", 0640, 65534},
       {"only the owner, without the right to change owners", 65534, 0, 0640, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
        "quenmar: pay1.txt: owner not kept: Operation not permitted\n", 0640, 0},
+      {"only the owner, without the right to change owners, who may only read", 65534, 0, 0440, "", "", {},
+       {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
+       "quenmar: pay1.txt: owner and mode not kept: Operation not permitted\n", 0640, 0},
       {"the group refused with EINVAL", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:22"}, {}, true,
-       "quenmar: pay1.txt: group not kept: Invalid argument\n", 0600, 65534},
+       "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Invalid argument\n", 0600, 0},
       {"the group failing", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the owner failing", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      // Handed over, the owner's file gets back what the group had beyond the
-      // owner's bits; where that fails the save fails, where it is refused
-      // the narrower access stays and is told.
-      {"the group's write given back after the handover, failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:2:5"},
-       {}, false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the group's write given back after the handover, refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:2:1"},
-       {}, true, "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0440, 65534},
-      // A mode refused while the saver owns the file is tried again once the
-      // old owner does, who may have had less; refused again, the save
-      // fails where the old owner would gain.
-      {"the mode refused before the handover, kept after it", 65534, 0, 0440, "", "", {"FAULT_FAIL=fchmod:1:1"}, {},
-       true, "", 0440, 65534},
-      {"the mode refused before and after the handover, the old owner gaining", 65534, 0, 0440, "", "",
-       {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, false,
-       "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
-      {"the mode refused before and after the handover, nobody gaining", 65534, 0, 0640, "", "",
+      // The owner may only read what the group may write: copied as it is.
+      {"the owner may only read what the group may write", 65534, 0, 0460, "", "", {}, {}, true, "", 0460, 65534},
+      {"the old mode failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:1:5"}, {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      {"the old mode refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:1:1"}, {}, true,
+       "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
+      // Without the right to change any file's mode, the owner handed over
+      // last still leaves an exact copy.
+      {"root without the right to change any file's mode", 65534, 0, 0440, "", "", {},
+       {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true, "", 0440, 65534},
+      {"root without the right to change any file's mode, the mode refused", 65534, 0, 0640, "", "",
        {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0600, 65534},
-      // A file system that refuses modes and owners: the new file, the
-      // saver's and as narrow as it was made, is no wider for anyone but the
-      // saver, whose own bits are not bounded by the old owner's.
+       "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
+      // A file system that refuses modes and owners: the new file stays the
+      // saver's, as narrow as it was made.
       {"modes and owners refused", 65534, 65534, 0440, "", "", {"FAULT_NOMODES=1"}, {}, true,
-       "quenmar: pay1.txt: owner and group not kept: Operation not permitted\n"
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n",
-       0600, 0},
-      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=fgetxattr:1:95"}, {}, true,
+       "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Operation not permitted\n", 0600, 0},
+      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=getxattr:1:95"}, {}, true,
        "", 0640, 0},
-      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=fgetxattr:1:5"}, {}, true,
-       "quenmar: pay1.txt: ACL not kept: Input/output error\n", 0600, 0},
+      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:5"}, {}, true,
+       "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Input/output error\n", 0600, 0},
       {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
-       "quenmar: pay1.txt: ACL not kept: Operation not supported\n", 0640, 0},
-      {"the ACL refused (ENOTSUP), the owner handed over", 65534, 0, 0640, "u:60003:r,g::r,m::r", "",
-       {"FAULT_FAIL=fsetxattr:1:95"}, {}, true, "quenmar: pay1.txt: ACL not kept: Operation not supported\n", 0640,
-       65534},
-      {"the ACL refused (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:28"}, {}, true,
-       "quenmar: pay1.txt: ACL not kept: No space left on device\n", 0640, 0},
-      {"the ACL refused (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:122"}, {},
-       true, "quenmar: pay1.txt: ACL not kept: Disk quota exceeded\n", 0640, 0},
-      // The ACL given back after the handover refused: the narrower one of
-      // the saver's time stays (the named user kept to what the owner had),
-      // and is told.
-      {"the ACL given back after the handover, refused", 65534, 0, 0440, "u:60003:rw", "",
-       {"FAULT_FAIL=fsetxattr:2:1"}, {}, true, "quenmar: pay1.txt: mode not kept: Operation not permitted\n", 0460,
-       65534, {{0x01, 4, kAnyid}, {0x02, 4, 60003}, {0x04, 4, kAnyid}, {0x10, 6, kAnyid}, {0x20, 0, kAnyid}}},
+       "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not supported\n", 0600, 0},
+      {"the ACL refused (ENOTSUP), the owner another user", 65534, 0, 0640, "u:60003:r,g::r,m::r", "",
+       {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
+       "quenmar: pay1.txt: " + alone + "owner, ACL and mode not kept: Operation not supported\n", 0600, 0},
+      // A full disk or a quota is no refusal: the save fails, the ACL kept.
+      {"the ACL failing (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:28"}, {}, false,
+       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+      {"the ACL failing (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:122"}, {},
+       false, "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
+      {"a named user may write what the owner may only read", 65534, 0, 0440, "u:60003:rw", "", {}, {}, true, "",
+       0460, 65534},
+      // Each other step failing for want of space or quota fails the save too.
+      {"the group failing (no space)", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:28"}, {}, false,
+       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+      {"the mode failing (no space)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchmod:1:28"}, {}, false,
+       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+      {"the owner failing (over quota)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:122"}, {}, false,
+       "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
+      {"the saver's read and write failing (no space), the owner not kept", 65534, 0, 0440, "", "",
+       {"FAULT_FAIL=fchmod:2:28"}, {"/usr/bin/setpriv", "--bounding-set=-chown"}, false,
+       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+      {"the folder's default ACL not removed (no space)", 0, 0, 0600, "", "u:65534:rw",
+       {"FAULT_FAIL=fremovexattr:1:28"}, {}, false, "quenmar: cannot save pay1.txt: No space left on device\n", 0,
+       0},
       {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr:1:5"}, {},
@@ -336,10 +473,9 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
       // Where the file system cannot tell whether the new file has one and
       // its removal says ACLs are unsupported, there is none to remove.
       {"whether the folder gave an ACL untold, its removal unsupported", 0, 0, 0640, "", "",
-       {"FAULT_FAIL=fgetxattr:2:5,fremovexattr:1:95"}, {}, true, "", 0640, 0},
+       {"FAULT_FAIL=fgetxattr:1:5,fremovexattr:1:95"}, {}, true, "", 0640, 0},
       // Its removal saying there is none goes on; with modes refused, an ACL
-      // still on the new file means it is not taken for one as narrow as
-      // the old.
+      // still on the new file means it is not taken for the saver's alone.
       {"the folder's default ACL said to be gone, modes refused", 0, 0, 0600, "", "u:65534:rw",
        {"FAULT_NOMODES=1", "FAULT_FAIL=fremovexattr:1:61"}, {}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
@@ -368,10 +504,7 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
     EXPECT_EQ(readfile(path("pay1.txt")), kFilehead);
     EXPECT_EQ(st.st_mode & 07777, c.newmode);
     EXPECT_EQ(st.st_uid, c.newuid);
-    if (!c.newacl.empty())
-      EXPECT_EQ(aclentries(acl("pay1.txt")), c.newacl);
-    else
-      EXPECT_EQ(acl("pay1.txt"), c.err.find("ACL not kept") != std::string::npos ? "" : oldacl);
+    EXPECT_EQ(acl("pay1.txt"), c.err.find(alone) != std::string::npos ? "" : oldacl);
   }
 }
 
@@ -393,15 +526,23 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
        "quenmar: cannot save pay1.txt: Permission denied\n"},
       {"the old file's status unread", {"FAULT_FAIL=fstat:1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
+      // Whether the saver may write it, asked of the kernel without opening
+      // it for writing, and the look at its folder (for the sticky rule).
+      {"whether the old file may be written, refused", {"FAULT_FAIL=faccessat:1:13"}, false,
+       "quenmar: cannot save pay1.txt: Permission denied\n"},
+      {"the old file on a read-only file system", {"FAULT_FAIL=faccessat:1:30"}, false,
+       "quenmar: cannot save pay1.txt: Read-only file system\n"},
+      {"the folder's look failing", {"FAULT_FAIL=stat:1:5"}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"the new file's status unread", {"FAULT_FAIL=fstat:2:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr:2:5"}, true,
+      {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr:1:5"}, true,
        ""},
-      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr:2:5,fremovexattr:1:5"},
+      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr:1:5,fremovexattr:1:5"},
        false, "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat:3:5"}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n"},
-      {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr:3:5"},
+      {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr:2:5"},
        false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
   };
   for (const auto& c : cases) {

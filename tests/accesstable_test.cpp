@@ -1,23 +1,35 @@
 // Who may read and write the pay file, measured: for each row of old files
 // (owner, group, mode, ACL entries that name users and groups, grant or
 // deny, masks; an ACL that cannot be copied), folders (a default ACL, a
-// setgid group) and savers (root, root without the right to change owners
-// or any file's mode, the owner, a member of the group, a user who may
-// write only through the others' bits or a named entry), every test user's
-// read and write access to the old file and to the new one is tried as
-// that user. Nobody but the saver may
-// gain any access; whoever loses some is told on standard error; the saver
-// can save again. The fault library records the new file's access after
-// every call that makes it or changes it, and no step of it gives any test
-// user more than the file's final access does.
+// setgid group, a world-writable sticky folder of another user with a
+// planted pay1.txt), what else stands around the old file (a read lease,
+// a watcher of writes, a limit of 4 open files), no old file at all, and
+// savers (root, root without the right to change owners or any file's
+// mode, the owner, a member of the group, a user who may write only
+// through the others' bits or a named entry), every test user's read and
+// write access to the old file and to the new one is tried as that user,
+// users in a named group and in the new file's group among them. Nobody
+// but the saver and the old owner may gain any access (the old owner could
+// give themselves any access to the old file); a fresh file gives everyone
+// what touch gives them there; whoever loses some is told on standard
+// error; the saver can save again. The fault library records the new
+// file's access after every call that makes it or changes it, and no step
+// of it gives any test user more than the file's final access does. A full
+// ext4 disk on a loop device fails the save at the ACL's copy.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +61,11 @@ const User M{"M", 60002, {G1}};  // another member of the old file's group
 const User N{"N", 60003, {G3}};  // named in ACL entries
 const User X{"X", 60004, {G4}};  // one of the others
 const User P{"P", 60005, {G2}};  // a member of the setgid folder's group
-const User* const kUsers[] = {&O, &M, &N, &X, &P};
+// In two groups: a named one and the new file's (the setgid folder's, or
+// root's, the saver's own).
+const User Y{"Y", 60006, {G4, G2}};
+const User Z{"Z", 60007, {G4, 0}};
+const User* const kUsers[] = {&O, &M, &N, &X, &P, &Y, &Z};
 
 enum Saver { root, rootnochown, rootnofowner, byO, byM, byN, byX };
 const char* const kSavernames[] = {"root", "root without CAP_CHOWN", "root without CAP_FOWNER", "O", "M", "N", "X"};
@@ -106,6 +122,16 @@ std::vector<Filestate> readlog(const std::string& path) {
   return states;
 }
 
+// What else stands around the old file, or instead of it.
+enum Around {
+  nothing,
+  leaseheld,  // another process holds a read lease on it, as file servers take
+  watched,    // another process watches it for writes (inotify)
+  fewfiles,   // the saver may have 4 files open at most
+  planted,    // it was planted in a world-writable sticky folder of another user (P): not replaced
+  fresh,      // there is none: the new file is compared with what touch makes there, as the saver
+};
+
 struct Row {
   const char* what;
   unsigned mode;            // of the old pay1.txt, owned by O in group G1
@@ -114,6 +140,7 @@ struct Row {
   bool setgid = false;      // the folder is setgid, of group G2
   Saver saver = root;
   std::string fault = {};   // FAULT_FAIL for the saves, or none
+  Around around = nothing;
 };
 
 class AccessTable : public testing::Test {
@@ -149,9 +176,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       // where a named group of theirs may give more than they had.
       {"a named group of the owner's may write what the owner may only read", 0440, "g:60100:rw", "", false,
        root},
-      // An ACL that cannot be copied (ENOTSUP): the mode alone, which gives
-      // the group no more than the mask let it have and the others no more
-      // than the least named entry.
+      // An ACL that cannot be copied (ENOTSUP): the saver's alone.
       {"the mask narrows the group, and the ACL cannot be copied", 0660, "g::rw,m::r", "", false, root,
        "fsetxattr:1:95"},
       {"an ACL denies a named user, and cannot be copied", 0644, "u:60003:---", "", false, root, "fsetxattr:1:95"},
@@ -161,19 +186,50 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       {"a setgid folder of another group, the owner saves", 0640, "", "", true, byO},
       {"a setgid folder, one of the others saves", 0646, "", "", true, byX},
       {"a setgid folder, root without CAP_CHOWN saves", 0664, "", "", true, rootnochown},
+      // A user in a named group shut out and in the group the new file is
+      // made with: nothing of the old group's or the others' bits reaches
+      // them through the new group.
+      {"a named group is shut out, one of the others saves in a setgid folder", 0646, "g:60400:---", "", true, byN},
+      {"a named group may read, the others write, one of the others saves in a setgid folder", 0646,
+       "g:60400:r", "", true, byN},
+      {"a named group is shut out, root without CAP_CHOWN saves", 0644, "g:60400:---", "", false, rootnochown},
+      // The old file is judged without being opened: a read lease another
+      // process holds stays unbroken, a watcher sees no write, and a saver
+      // who may open only one file more than the standard three still saves.
+      {"a read lease on the old file", 0644, "", "", false, root, "", leaseheld},
+      {"a read lease on the old file, its owner saves", 0640, "", "", false, byO, "", leaseheld},
+      {"a watcher of writes to the old file", 0644, "", "", false, root, "", watched},
+      {"at most 4 open files", 0640, "", "", false, root, "", fewfiles},
+      {"at most 4 open files, an ACL names a user", 0640, "u:60003:r", "", false, byO, "", fewfiles},
+      // A pay1.txt planted in another user's world-writable sticky folder.
+      {"planted in a sticky folder, root saves", 0666, "", "", false, root, "", planted},
+      {"planted in a sticky folder, one of the others saves", 0666, "", "", false, byX, "", planted},
+      // No old file: what touch makes, even where the folder's default ACL
+      // is narrower than the umask.
+      {"no old file", 0, "", "", false, root, "", fresh},
+      {"no old file, a folder default ACL narrower than the umask", 0, "", "u::rw,g::-,o::-", false, byX, "",
+       fresh},
+      {"no old file, a folder default ACL names a user", 0, "", "u:60003:rw", false, byM, "", fresh},
+      {"no old file in a setgid folder", 0, "", "", true, byX, "", fresh},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.what) + ", saved by " + kSavernames[row.saver]);
     std::string folder = makesharedfolder();  // the other users reach it
     ASSERT_FALSE(folder.empty()) << "no folder here that every user may reach";
     const std::string pay = folder + "/pay1.txt";
-    ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : row.around == planted ? 01777 : 0777), 0);
     if (row.setgid) {
       ASSERT_EQ(chown(folder.c_str(), 0, G2), 0);
     }
-    std::ofstream(pay) << "old";
-    ASSERT_EQ(chown(pay.c_str(), O.uid, G1), 0);
-    ASSERT_EQ(chmod(pay.c_str(), row.mode), 0);
+    if (row.around == planted) {
+      ASSERT_EQ(chown(folder.c_str(), P.uid, P.groups[0]), 0);
+    }
+    const std::string tried = row.around == fresh ? folder + "/touched" : pay;  // what the saver had before
+    if (row.around != fresh) {
+      std::ofstream(pay) << "old";
+      ASSERT_EQ(chown(pay.c_str(), O.uid, G1), 0);
+      ASSERT_EQ(chmod(pay.c_str(), row.mode), 0);
+    }
     if (!row.acl.empty() && !setfacl(folder, {"-m", row.acl, "pay1.txt"})) {
       removefolder(folder);
       GTEST_SKIP() << "no ACLs here (setfacl refused)";
@@ -183,14 +239,38 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     }
 
     const User* saver = saveruser(row.saver);
+    auto assaver = [&] {
+      std::vector<std::string> argv;
+      if (saver != nullptr) argv = asuser(*saver);
+      if (row.saver == rootnochown) argv = {"/usr/bin/setpriv", "--bounding-set=-chown"};
+      if (row.saver == rootnofowner) argv = {"/usr/bin/setpriv", "--bounding-set=-fowner"};
+      return argv;
+    };
+    if (row.around == fresh) {
+      Command touch;
+      touch.argv = assaver();
+      touch.argv.insert(touch.argv.end(), {"/usr/bin/touch", "touched"});
+      touch.env = plainenv();
+      touch.folder = folder;
+      ASSERT_EQ(runprocess(touch).status, 0);
+    }
     std::vector<Access> before;
-    for (const User* user : kUsers) before.push_back(measure(*user, pay));
+    for (const User* user : kUsers) before.push_back(measure(*user, tried));
+    int leased = -1, watcher = -1;
+    if (row.around == leaseheld) {
+      signal(SIGIO, SIG_IGN);  // a broken lease is told by SIGIO
+      leased = open(pay.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(fcntl(leased, F_SETLEASE, F_RDLCK), 0) << strerror(errno);
+    }
+    if (row.around == watched) {
+      watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(inotify_add_watch(watcher, pay.c_str(), IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE), 0);
+    }
 
     auto save = [&](const std::string& log) {
       Command c;
-      if (saver != nullptr) c.argv = asuser(*saver);
-      if (row.saver == rootnochown) c.argv = {"/usr/bin/setpriv", "--bounding-set=-chown"};
-      if (row.saver == rootnofowner) c.argv = {"/usr/bin/setpriv", "--bounding-set=-fowner"};
+      c.argv = assaver();
+      if (row.around == fewfiles) c.argv.insert(c.argv.end(), {"/usr/bin/prlimit", "--nofile=4", "--"});
       c.argv.push_back(sharedcopies() + "/quenmar");
       c.env = plainenv(sharedfaults({"FAULT_ACCESSLOG=" + log}));
       if (!row.fault.empty()) c.env.push_back("FAULT_FAIL=" + row.fault);
@@ -200,17 +280,49 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     };
     const std::string log = folder + "/access.log";
     Outcome r = save(log);
+    if (leased >= 0) {
+      EXPECT_EQ(fcntl(leased, F_GETLEASE), F_RDLCK) << "the read lease is unbroken";
+      close(leased);
+    }
+    if (watcher >= 0) {
+      alignas(inotify_event) char events[4096];
+      ssize_t n = read(watcher, events, sizeof events);
+      std::string seen;
+      // (The watch ends when the replaced file goes: IN_IGNORED.)
+      for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
+        if (uint32_t mask = reinterpret_cast<inotify_event*>(events + at)->mask & (IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE))
+          seen += " " + std::to_string(mask);
+      EXPECT_EQ(seen, "") << "the old file was opened or written";
+      close(watcher);
+    }
+    if (row.around == planted) {
+      // Not replaced: the save fails as the kernel's rule for such folders
+      // refuses to open such a file, and the old file is as it was.
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.out.find(kNotsaved + "Operation not permitted\n"), std::string::npos) << r.err;
+      EXPECT_EQ(readfile(pay), "old");
+      removefolder(folder);
+      continue;
+    }
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.err;
 
-    // Measured: nobody but the saver gains; a loss is told.
+    // Measured: nobody but the saver and the old owner gains (the old
+    // owner could give themselves any access to the old file); a loss is
+    // told. A fresh file gives everyone exactly what touch gave them.
     bool lost = false;
     for (size_t n = 0; n < std::size(kUsers); ++n) {
       const User& user = *kUsers[n];
       if (&user == saver) continue;
       Access after = measure(user, pay);
-      EXPECT_FALSE(after.read && !before[n].read) << user.name << " may read the new file, not the old";
-      EXPECT_FALSE(after.write && !before[n].write) << user.name << " may write the new file, not the old";
+      if (row.around == fresh) {
+        EXPECT_EQ(after.read, before[n].read) << user.name << " reads the new file unlike one touch makes";
+        EXPECT_EQ(after.write, before[n].write) << user.name << " writes the new file unlike one touch makes";
+      }
+      if (&user != &O) {
+        EXPECT_FALSE(after.read && !before[n].read) << user.name << " may read the new file, not the old";
+        EXPECT_FALSE(after.write && !before[n].write) << user.name << " may write the new file, not the old";
+      }
       lost = lost || (before[n].read && !after.read) || (before[n].write && !after.write);
     }
     if (lost) {
@@ -218,8 +330,10 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     }
 
     // Recorded: every step gives each user no more than the last one; the
-    // rules used here agree with what was measured.
+    // rules used here agree with what was measured. (With 4 files open at
+    // most, the log itself cannot be opened while the new file is.)
     std::vector<Filestate> steps = readlog(log);
+    if (row.around == fewfiles) steps = {{"end", fileaccess(pay)}};
     ASSERT_FALSE(steps.empty());
     const Filestate& last = steps.back();
     for (const User* user : kUsers) {
@@ -228,9 +342,11 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       Access now = measure(*user, pay);
       EXPECT_EQ(bool(final & 4), now.read) << user->name << ": the rules and the kernel disagree";
       EXPECT_EQ(bool(final & 2), now.write) << user->name << ": the rules and the kernel disagree";
-      for (const Filestate& step : steps)
+      for (const Filestate& step : steps) {
+        if (user == &O) continue;
         EXPECT_EQ(permitted(step, *user) & ~final, 0u)
             << user->name << " has more after " << step.call << " (mode " << std::oct << step.file.mode << ")";
+      }
     }
 
     // The saver saves again.
@@ -243,10 +359,10 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
 // A real disk without modes or owners: an exFAT image, mounted through
 // FUSE on a loop device. Every file there shows one owner and one mode, and
 // a change of either is refused to anyone but that owner; the save still
-// works, as root and as another user, with and without an old pay1.txt.
-// Where the disk refuses what the kernel's own drivers refuse (any change
-// of mode, even by its owner), a fresh pay file is a note. The save fails
-// where a change of mode fails for another reason, and where the old
+// works, as root and as another user, with and without an old pay1.txt: a
+// refused change over an old file, which the new one shows as an exact
+// copy already, is a note; a fresh pay file is never changed. The save
+// fails where a change of mode fails for another reason, and where the old
 // file's ACL cannot be read, so that the group's or the others' bits every
 // file there shows may give a user named in it more than they had.
 class Exfat : public testing::Test {
@@ -299,7 +415,7 @@ class Exfat : public testing::Test {
 };
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
-  const std::string oldacl = "FAULT_FAIL=fgetxattr:1:5";  // the old file's ACL unread
+  const std::string oldacl = "FAULT_FAIL=getxattr:1:5";  // the old file's ACL unread
   struct {
     const char* what;
     bool asroot;
@@ -311,20 +427,17 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
   } cases[] = {
       {"root, no old pay1.txt", true, false, "", {}, true, ""},
       {"root, over an old pay1.txt", true, true, "", {}, true, ""},
-      {"another user, no old pay1.txt", false, false, "", {}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"another user, no old pay1.txt", false, false, "", {}, true, ""},
       {"another user, over an old pay1.txt", false, true, "", {}, true,
        "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
       // Every file shows the mode the program gives a file it makes (0600),
       // but not the saver as its owner: still a disk without modes.
-      {"another user, no old pay1.txt, every file shown as 0600", false, false, "fmask=0177", {}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"another user, no old pay1.txt, every file shown as 0600", false, false, "fmask=0177", {}, true, ""},
       {"root, over an old pay1.txt, whether the new file has an ACL untold", true, true, "",
-       {"FAULT_FAIL=fgetxattr:2:5"}, true, ""},
-      {"another user, no old pay1.txt, the mode failing", false, false, "", {"FAULT_FAIL=fchmod:1:5"}, false,
+       {"FAULT_FAIL=fgetxattr:1:5"}, true, ""},
+      {"another user, over an old pay1.txt, the mode failing", false, true, "", {"FAULT_FAIL=fchmod:1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"root, no old pay1.txt, every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"root, no old pay1.txt, every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true, ""},
       {"root, modes refused, the old ACL unread, files open to the group", true, true, "fmask=0007",
        {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
       {"root, modes refused, the old ACL unread, files open to others", true, true, "fmask=0070",
@@ -355,6 +468,80 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
     for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, c.saved || c.old ? std::vector<std::string>{"pay1.txt"} : std::vector<std::string>{});
   }
+}
+
+// A full disk on a real file system: a small ext4 image on a loop device,
+// with inodes too small to hold an ACL, so that copying one takes a block
+// of its own. Filled up but for the one block the new file's content
+// takes, the ACL's copy fails for want of space: the save fails with that
+// reason, and the old file keeps its content and its ACL. (A change of
+// mode or owner takes no space there: those steps fail for want of space
+// or quota through the fault library, in the access test's table.)
+TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk";
+  for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/sbin/losetup", "/usr/bin/mount", "/usr/bin/umount"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing (e2fsprogs, mount)";
+  auto tool = [](const std::vector<std::string>& argv) {
+    Command c;
+    c.argv = argv;
+    c.env = plainenv();
+    c.seconds = 30;
+    return runprocess(c);
+  };
+  const std::string work = makefolder();
+  ASSERT_EQ(chmod(work.c_str(), 0755), 0);
+  const std::string image = work + "/disk.img", mount = work + "/disk";
+  std::ofstream(image).close();
+  std::filesystem::resize_file(image, 4 << 20);
+  ASSERT_EQ(tool({"/usr/sbin/mkfs.ext4", "-q", "-b", "1024", "-I", "128", "-m", "0", "-O", "^has_journal", image})
+                .status,
+            0);
+  Outcome loop = tool({"/usr/sbin/losetup", "--find", "--show", image});
+  if (loop.status != 0) {
+    removefolder(work);
+    GTEST_SKIP() << "no loop device here: " << loop.err;
+  }
+  const std::string device = loop.out.substr(0, loop.out.find('\n'));
+  std::filesystem::create_directory(mount);
+  Outcome mounted = tool({"/usr/bin/mount", "-t", "ext4", device, mount});
+  if (mounted.status == 0) {
+    const std::string pay = mount + "/pay1.txt";
+    std::ofstream(pay) << "old";
+    if (setfacl(mount, {"-m", "u:65534:r", "pay1.txt"})) {
+      const std::string acl = fileaccess(pay).acl.empty() ? "" : "set";
+      // Every block taken, then one given back.
+      {
+        std::ofstream fill(mount + "/fill", std::ios::binary);
+        const std::string block(1024, '\0');
+        while (fill.write(block.data(), block.size()) && fill.flush()) {
+        }
+      }
+      std::filesystem::resize_file(mount + "/fill", std::filesystem::file_size(mount + "/fill") - 1024);
+      sync();
+      Command c;
+      c.argv = {QUENMAR_BINARY};
+      c.env = plainenv();
+      c.folder = mount;
+      c.input = "1 0 7 10 5\n";
+      Outcome r = runprocess(c);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: No space left on device\n");
+      EXPECT_NE(r.out.find(kNotsaved + "No space left on device\n"), std::string::npos);
+      EXPECT_EQ(readfile(pay), "old");
+      EXPECT_EQ(acl, "set");
+      EXPECT_FALSE(fileaccess(pay).acl.empty()) << "the old file keeps its ACL";
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"fill", "lost+found", "pay1.txt"}));
+    } else {
+      ADD_FAILURE() << "the ext4 disk refuses ACLs";
+    }
+    tool({"/usr/bin/umount", mount});
+  }
+  tool({"/usr/sbin/losetup", "--detach", device});
+  removefolder(work);
+  if (mounted.status != 0) GTEST_SKIP() << "the ext4 disk does not mount here: " << mounted.err;
 }
 
 }  // namespace

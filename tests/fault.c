@@ -60,7 +60,8 @@
 //                             "write 1 saved" for a write to standard output
 //                             that holds "Data saved successfully.".
 //   FAULT_ACCESSLOG=PATH      appends a line to PATH with a file's access
-//                             after each call that makes it or changes its
+//                             after each call that makes it (open with
+//                             O_CREAT, mkstemp) or changes its
 //                             access: "CALL UID GID MODE ACL", MODE in
 //                             octal, ACL the access ACL's bytes in hex ("-"
 //                             for none).
@@ -470,6 +471,8 @@ WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, 
 WRAP(int, raise, -1, (int number), (number))
 WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into))
 WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size))
+WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
+WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags))
 WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue))
 WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit))
 
@@ -512,7 +515,23 @@ static int nomodes(const char* name) {
     return result;                           \
   }
 
-WRAPLOGGED(mkstemp, (char* pattern), (pattern), result)
+// mkstemp as the C library makes it fail: the template's XXXXXX are
+// already replaced by the name it tried, so that the same template cannot
+// be tried again.
+int mkstemp(char* pattern) {
+  static int (*next)(char*);
+  NEXT("mkstemp")
+  int injected = fault("mkstemp");
+  if (injected != 0) {
+    size_t length = strlen(pattern);
+    if (length >= 6) memcpy(pattern + length - 6, "tried0", 6);
+    errno = injected;
+    return -1;
+  }
+  int result = next(pattern);
+  logaccess("mkstemp", result);
+  return result;
+}
 WRAPLOGGED(fchmod, (int fd, mode_t mode), (fd, mode), fd)
 WRAPLOGGED(fchown, (int fd, uid_t owner, gid_t group), (fd, owner, group), fd)
 WRAPLOGGED(fsetxattr, (int fd, const char* name, const void* value, size_t size, int flags),
@@ -550,5 +569,7 @@ int open(const char* path, int flags, ...) {
     mode = (mode_t)va_arg(rest, int);
     va_end(rest);
   }
-  return next(path, flags, mode);
+  int result = next(path, flags, mode);
+  if (flags & O_CREAT) logaccess("open", result);  // a file made: logged as the calls that change access
+  return result;
 }

@@ -290,11 +290,12 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
        kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Input/output error\n" + kSaved +
            kMenu + kExit + kFarewell},
       // The folder that cannot even be opened (with no old file, the
-      // save's only open) is told so too; an interrupted open is retried.
-      {"a folder that cannot be opened to be flushed", "1 0 7 10 5\n", "open:1:13", "", false, 0,
+      // save's second open, after its new file's) is told so too; an
+      // interrupted open is retried.
+      {"a folder that cannot be opened to be flushed", "1 0 7 10 5\n", "open:2:13", "", false, 0,
        kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Permission denied\n" + kSaved +
            kMenu + kExit + kFarewell},
-      {"an interrupted open of the folder", "1 0 7 10 5\n", "open:1:4", "", false, 0,
+      {"an interrupted open of the folder", "1 0 7 10 5\n", "open:2:4", "", false, 0,
        kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
       // A standard input whose kind cannot be told for EINVAL is no terminal:
       // the passcode is read as any answer, with no word about echo.
@@ -348,14 +349,14 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
     const char* reason;
   } cases[] = {
       {{}, "Is a directory"},
-      {{"FAULT_FAIL=mkstemp:1:28"}, "No space left on device"},  // no new file
+      {{"FAULT_FAIL=open:2:28"}, "No space left on device"},     // no new file (after the old file's look)
       {{"FAULT_WRITE_ZERO=file"}, "Input/output error"},          // its content, no progress
       {{"FAULT_FAIL=fchmod:1:5"}, "Input/output error"},         // its access
       {{"FAULT_FAIL=fsync:1:5"}, "Input/output error"},          // its flush
-      {{"FAULT_FAIL=close:1:122"}, "Disk quota exceeded"},        // its close
+      {{"FAULT_FAIL=close:2:122"}, "Disk quota exceeded"},        // its close (after the old file's look)
       {{"FAULT_FAIL=rename:1:18"}, "Invalid cross-device link"},  // putting it in place
       // A close that fails after the write did: the first failure is the reason.
-      {{"FAULT_WRITE_ZERO=file", "FAULT_FAIL=close:1:122"}, "Input/output error"},
+      {{"FAULT_WRITE_ZERO=file", "FAULT_FAIL=close:2:122"}, "Input/output error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault.empty() ? "a folder" : c.fault[0]);
@@ -378,12 +379,13 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
 // An interruption (EINTR) of any call of a save changes nothing a user
 // sees: the same screen, a whole new file, nothing on standard error. A
 // close that was interrupted has let its descriptor go all the same. The
-// first open is the old file's where there is one, else the folder's.
+// opens are the old file's look where there is one, the new file's (each
+// try under a fresh name) and the folder's.
 TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
   for (bool old : {false, true}) {
-    for (const char* fault : {"mkstemp:1:4", "write:2:4", "fsync:1:4", "close:1:4", "open:1:4",
-                              "open:2:4", "fsync:2:4"}) {
-      if (!old && std::string(fault) == "open:2:4") continue;  // the folder's open is the only one
+    for (const char* fault : {"open:1:4", "write:2:4", "fsync:1:4", "close:1:4", "close:2:4", "open:2:4",
+                              "open:3:4", "fsync:2:4"}) {
+      if (!old && std::string(fault) == "open:3:4") continue;  // the folder's open is the second
       SCOPED_TRACE(std::string(fault) + (old ? " over an old file" : ""));
       std::filesystem::remove(folder + "/pay1.txt");
       if (old) oldpayfile("old");
@@ -828,7 +830,8 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
 // replacement itself is made to last, and only then does the screen say so:
 // every call of a save on a file, in order, with its descriptor, for a save
 // without an old file and one over it (the old file's descriptor, which the
-// save judged it by, is let go once it is replaced). A power cut after any
+// save judged it by without opening it to read or write, is let go at
+// once). A power cut after any
 // of these calls leaves the old pay1.txt or the whole new one.
 TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
   std::string trace = folder + "/trace.txt";
@@ -840,8 +843,8 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
        "write 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary pay1.txt\n"
        "fsync 3 folder\nclose 3 folder\nwrite 1 saved\n"},
       {true,
-       "write 4 temporary\nfsync 4 temporary\nclose 4 temporary\nrename temporary pay1.txt\n"
-       "fsync 4 folder\nclose 4 folder\nclose 3 pay1.txt (deleted)\nwrite 1 saved\n"},
+       "close 3 pay1.txt\nwrite 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary pay1.txt\n"
+       "fsync 3 folder\nclose 3 folder\nwrite 1 saved\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.old ? "over an old file" : "without one");

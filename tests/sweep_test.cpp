@@ -183,10 +183,9 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"read", {EIO, EINTR, EAGAIN}},
     {"write", {EIO, ENOSPC, EDQUOT, EFBIG, EPIPE, EINTR, EAGAIN}},
     {"poll", {EINTR, ENOMEM}},
-    {"open", {EACCES, EMFILE, EIO, EINTR}},
+    {"open", {EACCES, EMFILE, EIO, EINTR, ENOSPC, EDQUOT, EEXIST}},
     {"close", {EIO, EDQUOT, EINTR}},
     {"fsync", {EIO, ENOSPC, EDQUOT, EINVAL, EINTR}},
-    {"mkstemp", {EACCES, ENOSPC, EDQUOT, EROFS, EMFILE, EINTR}},
     {"rename", {EACCES, EPERM, EBUSY, ENOSPC, EDQUOT, EROFS, EIO}},
     {"unlink", {EPERM, EACCES, EBUSY, EIO}},
     {"chmod", {EPERM, EIO}},
@@ -204,6 +203,8 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"raise", {}},
     {"fstat", {EIO}},
     {"fgetxattr", {EACCES, EIO, ERANGE}},
+    {"getxattr", {EACCES, EIO, ENOENT, ERANGE}},
+    {"faccessat", {EACCES, EROFS, ETXTBSY, EIO}},
     {"fsetxattr", {EPERM, ENOSPC, EDQUOT, EIO, ENOTSUP}},
     {"fremovexattr", {EPERM, EIO}},
     {"tcflush", {EIO}},
@@ -518,7 +519,7 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   // closed, nothing can name it.)
   bool errorfailed = (fault.name == "write" && fault.error != EINTR && fault.error != EAGAIN) || state == closedstderr;
   for (const std::string& name : r.names)
-    if (name != "pay1.txt" && r.ended.err.find("quenmar: " + name + " left behind: ") == std::string::npos &&
+    if (name != "pay1.txt" && r.ended.err.find("quenmar: " + name + " left behind") == std::string::npos &&
         !errorfailed)
       problems.push_back("left " + name + " unnamed");
   // 2. The old file, or the one a save under way or last reported wrote.
@@ -575,17 +576,28 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   }
   if (fault.signal != 0 && !invisible && r.ended.signal != fault.signal && !r.ended.timedout)
     problems.push_back("not ended by its signal (status " + std::to_string(r.ended.status) + ")");
-  // 7. Nobody but the saver may read or write a new pay1.txt who could not
-  // read or write the old one, as each test user; whoever loses some
+  // 7. The new pay1.txt is an exact copy of the old one's access, the
+  // saver's alone (nothing for the group or others, no ACL), or, where only
+  // the owner could not be handed over, the copy owned by the saver. So
+  // nobody but the saver and the old owner may read or write it who could
+  // not read or write the old one, as each test user; whoever loses some
   // access is told.
   if (hadold && r.payfile != old && r.payfile != "<missing>") {
     const uid_t saver = state == groupwriter ? kGroupwriter : 0;
+    const Fileaccess& was = r.oldaccess;
+    const Fileaccess& now = r.newaccess;
+    bool copy = now.gid == was.gid && now.acl == was.acl &&
+                ((now.uid == was.uid && now.mode == was.mode) ||
+                 (now.uid == saver && (now.mode & 077) == (was.mode & 077)));
+    bool alone = now.uid == saver && (now.mode & 077) == 0 && now.acl.empty();
+    if (!copy && !alone) problems.push_back("pay1.txt is neither a copy of the old access nor the saver's alone");
     bool lost = false;
     for (const Testuser& user : kTestusers) {
       if (user.uid == saver) continue;
       unsigned before = permitted(r.oldaccess, user.uid, user.groups) & 6;
       unsigned after = permitted(r.newaccess, user.uid, user.groups) & 6;
-      if ((after & ~before) != 0) problems.push_back("user " + std::to_string(user.uid) + " gained access");
+      if ((after & ~before) != 0 && user.uid != was.uid)
+        problems.push_back("user " + std::to_string(user.uid) + " gained access");
       lost = lost || (before & ~after) != 0;
     }
     if (lost && r.ended.err.find(" not kept: ") == std::string::npos && !errorfailed)
@@ -833,7 +845,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
       "_exit", "exit", "abort", "fcntl", "memcmp", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
-      "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpgrp", "umask", "clock_gettime",
+      "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strncmp", "environ", "__environ", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",

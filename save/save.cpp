@@ -1,0 +1,373 @@
+// A file replaced whole: the old file judged once, a new file beside it
+// written, given its access, flushed and closed, renamed over the old one,
+// and the folder flushed. A failed step removes the new file and leaves the
+// old one exactly as it was.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "save.h"
+
+namespace {
+
+const char stzAclname[] = "system.posix_acl_access";  // the access ACL, as the kernel keeps it
+constexpr size_t numAclmax = 65536;                   // the largest attribute
+
+// The call made again for as long as a signal interrupts it: for the calls
+// that may be interrupted (open, write, poll, fsync). Its result, or -1 with
+// errno set.
+template <typename Routine>
+auto retried(Routine routineCall) {
+  auto result = routineCall();
+  while (result < 0 && errno == EINTR) result = routineCall();
+  return result;
+}
+
+// An error that means the file system or the user cannot do it at all.
+// EOPNOTSUPP is the same number as ENOTSUP on Linux, so its test is never
+// the one that decides here; it is named for the systems where they differ.
+bool isrefusal(int numError) {
+  return numError == EPERM || numError == EINVAL || numError == ENOTSUP || numError == EOPNOTSUPP ||
+         numError == ENOSYS;
+}
+
+// The error of an ACL call that says there is none, or none possible here.
+bool isnoacl(int numError) { return numError == ENODATA || numError == ENOTSUP || numError == EOPNOTSUPP; }
+
+// The old file as it was judged.
+struct Oldfile {
+  bool bRegular = false;   // a regular file to copy the access of; else the new file is made fresh
+  struct stat structStat;  // its owner, group and mode
+  std::string stzAcl;      // its ACL's bytes as they are; empty: none
+  int numAclerror = 0;     // why its ACL could not be read; 0 when it could
+};
+
+// The folder that holds stzPath: what comes before its last slash.
+std::string folderof(const std::string& stzPath) {
+  size_t numSlash = stzPath.rfind('/');
+  if (numSlash == std::string::npos) return ".";
+  return numSlash == 0 ? "/" : stzPath.substr(0, numSlash);
+}
+
+// Judges the old file through numFd, opened on it without following a
+// symlink and without opening it for reading or writing. 0, or the error
+// that refuses the save.
+int judgeopened(int numFd, const std::string& stzFolder, Oldfile& structOld) {
+  if (fstat(numFd, &structOld.structStat) != 0) return errno;
+  // Swapped for another kind of file since the lstat: judged as none.
+  if (!S_ISREG(structOld.structStat.st_mode)) return 0;
+  // The kernel decides whether the saver may write it, as it would decide
+  // an open for writing, without one: no lease of another process is
+  // broken and no watcher sees a write.
+  if (faccessat(numFd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) return errno;
+  // In a world-writable sticky folder, a file that belongs to neither the
+  // saver nor the folder's owner may have been planted there: the new
+  // content would go to whoever planted it. The kernel refuses to open such
+  // a file there, and the save refuses to replace it.
+  struct stat structFolder;
+  if (stat(stzFolder.c_str(), &structFolder) != 0) return errno;
+  uid_t numOwner = structOld.structStat.st_uid;
+  if ((structFolder.st_mode & S_ISVTX) != 0 && (structFolder.st_mode & S_IWOTH) != 0 && numOwner != geteuid() &&
+      numOwner != structFolder.st_uid)
+    return EPERM;
+  // Its ACL, through the descriptor's own name (an ACL cannot be read
+  // through a descriptor that is only a path).
+  std::string stzSelf = "/proc/self/fd/" + std::to_string(numFd);
+  structOld.stzAcl.resize(numAclmax);
+  ssize_t numRead = getxattr(stzSelf.c_str(), stzAclname, structOld.stzAcl.data(), structOld.stzAcl.size());
+  structOld.numAclerror = numRead < 0 && !isnoacl(errno) ? errno : 0;
+  structOld.stzAcl.resize(numRead > 0 ? size_t(numRead) : 0);
+  structOld.bRegular = true;
+  return 0;
+}
+
+// Judges the old file once: whether it is a regular file (a symlink or
+// anything else by that name is replaced, not followed), that the saver may
+// write it, and its owner, group, mode and ACL. No descriptor is kept.
+// 0, or the error that refuses the save (a folder, a file the saver may not
+// write, a look refused).
+int judgeoldfile(const char* stzPath, const std::string& stzFolder, Oldfile& structOld) {
+  struct stat structItself;
+  if (lstat(stzPath, &structItself) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(structItself.st_mode)) return EISDIR;
+  if (!S_ISREG(structItself.st_mode)) return 0;
+  int numFd = retried([&] { return open(stzPath, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+  if (numFd < 0) return errno;
+  int numError = judgeopened(numFd, stzFolder, structOld);
+  close(numFd);
+  return numError;
+}
+
+// Six letters for a temporary name, from the clock, the process and the
+// try: a name taken already only costs another try, since the file is made
+// only where no name stands (O_EXCL, which never follows a symlink).
+void freshletters(std::string& stzTemp, size_t numAt, uint64_t numTry) {
+  static const char aryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  struct timespec structNow;
+  clock_gettime(CLOCK_REALTIME, &structNow);
+  uint64_t numMix = uint64_t(structNow.tv_nsec) ^ uint64_t(structNow.tv_sec) << 30 ^ uint64_t(getpid()) << 40 ^
+                    (numTry + 1) * 0x9E3779B97F4A7C15u;
+  numMix = (numMix ^ numMix >> 30) * 0xBF58476D1CE4E5B9u;
+  numMix = (numMix ^ numMix >> 27) * 0x94D049BB133111EBu;
+  numMix ^= numMix >> 31;
+  for (size_t numLetter = 0; numLetter < 6; ++numLetter) {
+    stzTemp[numAt + numLetter] = aryLetters[numMix % 62];
+    numMix /= 62;
+  }
+}
+
+// Makes the new file beside the old one, named stzTemp (the path and six
+// letters), with numMode through the umask and the folder's default ACL.
+// Each try is a fresh name: after an interruption the name tried may or
+// may not have been made. The descriptor, or -1 with errno set.
+int createtemp(const char* stzPath, std::string& stzTemp, mode_t numMode) {
+  stzTemp = std::string(stzPath) + ".XXXXXX";
+  size_t numAt = stzTemp.size() - 6;
+  for (uint64_t numTry = 0; numTry < 100; ++numTry) {
+    freshletters(stzTemp, numAt, numTry);
+    int numFd = open(stzTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, numMode);
+    if (numFd >= 0) return numFd;
+    if (errno != EEXIST && errno != EINTR) break;
+  }
+  stzTemp.clear();
+  return -1;
+}
+
+// Writes all numLen bytes to numFd, through interruptions and waits. False,
+// with errno set, when a write fails or makes no progress.
+bool writeall(int numFd, const char* aryBytes, size_t numLen) {
+  while (numLen > 0) {
+    ssize_t numWritten = retried([&] { return write(numFd, aryBytes, numLen); });
+    if (numWritten < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd structWait = {numFd, POLLOUT, 0};
+      if (retried([&] { return poll(&structWait, 1, -1); }) < 0) return false;
+      continue;
+    }
+    if (numWritten < 0) return false;
+    if (numWritten == 0) {
+      errno = EIO;  // no progress: a failure, never a retry for ever
+      return false;
+    }
+    aryBytes += numWritten;
+    numLen -= size_t(numWritten);
+  }
+  return true;
+}
+
+// Whether the file open as numFd has an access ACL, or may have one (the
+// file system cannot tell). (A probe is never 0: the kernel keeps no empty
+// ACL, and takes one written empty for its removal.)
+bool mayhaveacl(int numFd) {
+  char aryProbe[1];
+  ssize_t numAcl = fgetxattr(numFd, stzAclname, aryProbe, 0);
+  return numAcl > 0 || (numAcl < 0 && !isnoacl(errno));
+}
+
+// What the new file is, as fstat shows it: the saver's alone (no access for
+// the group or others, no ACL), an exact copy of an old file without an
+// ACL (as on a file system without modes or owners, where every file shows
+// one owner and one mode), or neither, also when it cannot be told.
+enum Shown { numNeither, numAlone, numCopy };
+Shown shown(int numFd, const Oldfile& structOld) {
+  struct stat structNow;
+  if (fstat(numFd, &structNow) != 0 || mayhaveacl(numFd)) return numNeither;
+  if (structNow.st_uid == geteuid() && (structNow.st_mode & 077) == 0) return numAlone;
+  const struct stat& structWas = structOld.structStat;
+  if (structNow.st_uid == structWas.st_uid && structNow.st_gid == structWas.st_gid &&
+      (structNow.st_mode & 0777) == (structWas.st_mode & 0777) && structOld.stzAcl.empty() &&
+      structOld.numAclerror == 0)
+    return numCopy;
+  return numNeither;
+}
+
+// After numRefusal refused numPart of the copy: the new file stays, or
+// becomes, the saver's alone; on a file system without modes or owners an
+// exact copy as shown will do. Each part that differs from the old file is
+// not kept, for that reason. 0, or the error that fails the save.
+int keepalone(int numFd, const Oldfile& structOld, int numRefusal, Keptpart numPart, Replaced& structDone) {
+  // Built from 0600, the file is the saver's alone until the one call that
+  // copies the ACL or the mode; that refused, it still is.
+  Shown numShown = shown(numFd, structOld);
+  if (numShown == numNeither) {
+    if (fchmod(numFd, 0600) != 0) return errno;
+    numShown = shown(numFd, structOld);
+    if (numShown == numNeither) return numRefusal;
+  }
+  structDone.aryNotkept[numPart] = numRefusal;
+  if (numShown == numCopy) return 0;
+  struct stat structNow;
+  if (fstat(numFd, &structNow) != 0) return errno;
+  const struct stat& structWas = structOld.structStat;
+  bool aryDiffers[numParts] = {structNow.st_uid != structWas.st_uid, structNow.st_gid != structWas.st_gid,
+                               !structOld.stzAcl.empty() || structOld.numAclerror != 0,
+                               (structNow.st_mode & 0777) != (structWas.st_mode & 0777)};
+  for (int numEach = 0; numEach < numParts; ++numEach)
+    if (aryDiffers[numEach]) {
+      structDone.aryNotkept[numEach] = numRefusal;
+      structDone.bAlone = true;
+    }
+  return 0;
+}
+
+// Gives the new file, open as numFd, made 0600 and as structNew shows it,
+// the old file's access. While it is the saver's alone, any ACL the
+// folder's default gave it goes and the old group is set; then the old ACL
+// or mode in one call; the old owner last. Only a refusal falls back
+// (keepalone), or, for the owner alone, leaves the saver the owner with
+// read and write. So at every step each user but the saver and the old
+// owner falls into the same class of the old file's access, or has none.
+// 0, or the error that fails the save.
+int keepaccess(int numFd, const struct stat& structNew, const Oldfile& structOld, Replaced& structDone) {
+  const struct stat& structWas = structOld.structStat;
+  // An ACL that the folder's default gave the new file goes first: its
+  // named entries would get back what the folder gave them once the mode
+  // is set. One that cannot be removed fails the save, unless it is gone
+  // already, or the file system cannot tell whether there is one and then
+  // says it keeps none.
+  char aryProbe[1];
+  ssize_t numInherited = fgetxattr(numFd, stzAclname, aryProbe, 0);
+  if ((numInherited > 0 || (numInherited < 0 && !isnoacl(errno))) && fremovexattr(numFd, stzAclname) != 0 &&
+      errno != ENODATA && (numInherited > 0 || !isnoacl(errno)))
+    return errno;
+  if (structOld.numAclerror != 0) return keepalone(numFd, structOld, structOld.numAclerror, numPartacl, structDone);
+  if (structNew.st_gid != structWas.st_gid && fchown(numFd, uid_t(-1), structWas.st_gid) != 0)
+    return isrefusal(errno) ? keepalone(numFd, structOld, errno, numPartgroup, structDone) : errno;
+  bool bAcl = !structOld.stzAcl.empty();
+  int numCopied = bAcl ? fsetxattr(numFd, stzAclname, structOld.stzAcl.data(), structOld.stzAcl.size(), 0)
+                       : fchmod(numFd, structWas.st_mode & 0777);
+  if (numCopied != 0)
+    return isrefusal(errno) ? keepalone(numFd, structOld, errno, bAcl ? numPartacl : numPartmode, structDone)
+                            : errno;
+  if (structNew.st_uid == structWas.st_uid || fchown(numFd, structWas.st_uid, gid_t(-1)) == 0) return 0;
+  if (!isrefusal(errno)) return errno;
+  // The owner alone cannot be set: the saver, now the owner, keeps read
+  // and write, the rest as copied.
+  int numRefusal = structDone.aryNotkept[numPartowner] = errno;
+  if ((structWas.st_mode & 0600) == 0600) return 0;
+  struct stat structNow;
+  if (fstat(numFd, &structNow) != 0) return errno;
+  if (fchmod(numFd, (structNow.st_mode & 0777) | 0600) == 0) {
+    structDone.aryNotkept[numPartmode] = numRefusal;
+    return 0;
+  }
+  return isrefusal(errno) ? 0 : errno;
+}
+
+// Writes the new file: the content, its access, flushed and closed. The
+// descriptor is released whatever close returns (never retried); after an
+// interruption the data were already flushed by the fsync before it. 0, or
+// the error that stopped it at numStep; numFd is -1 once the file is closed.
+int writenewfile(int& numFd, const struct stat& structNew, const Oldfile& structOld, const char* aryContent,
+                 size_t numLen, Replaced& structDone, Savestep& numStep) {
+  numStep = numStepwrite;
+  if (!writeall(numFd, aryContent, numLen)) return errno;
+  numStep = numStepaccess;
+  if (structOld.bRegular)
+    if (int numError = keepaccess(numFd, structNew, structOld, structDone); numError != 0) return numError;
+  numStep = numStepflush;
+  if (retried([&] { return fsync(numFd); }) != 0) return errno;
+  numStep = numStepclose;
+  int numClosed = close(numFd);
+  numFd = -1;
+  return numClosed != 0 && errno != EINTR ? errno : 0;
+}
+
+// Narrows a new file that could not be removed to its owner, through its
+// own descriptor: the one still open, or one opened afresh on that name
+// that shows the very file made (numDev, numIno), never through a name
+// that may have become a symlink. Whether it was narrowed.
+bool narrowleft(int numFd, const std::string& stzTemp, dev_t numDev, ino_t numIno) {
+  int numOwn = numFd;
+  if (numOwn < 0) {
+    numOwn = retried([&] { return open(stzTemp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    struct stat structNow;
+    if (numOwn >= 0 && (fstat(numOwn, &structNow) != 0 || structNow.st_dev != numDev || structNow.st_ino != numIno)) {
+      close(numOwn);
+      numOwn = -1;
+    }
+    if (numOwn < 0) return false;
+  }
+  // With an ACL, the mode's group bits are its mask: none for every named entry.
+  bool bNarrowed = fchmod(numOwn, 0600) == 0;
+  if (numOwn != numFd) close(numOwn);
+  return bNarrowed;
+}
+
+// Flushes the folder, once the file is in place: a failure does not undo
+// the save, except that a file system that cannot flush a folder at all has
+// nothing to say (EOPNOTSUPP as above). Its error, or 0.
+int syncfolder(const std::string& stzFolder) {
+  int numDir = retried([&] { return open(stzFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (numDir < 0) return errno;
+  int numSynced = retried([&] { return fsync(numDir); });
+  int numError = errno;
+  close(numDir);
+  if (numSynced == 0 || numError == EINVAL || numError == ENOTSUP || numError == EOPNOTSUPP) return 0;
+  return numError;
+}
+
+}  // namespace
+
+Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen, Leftroutine routineLeft) {
+  Replaced structDone;
+  const std::string stzFolder = folderof(stzPath);
+  Oldfile structOld;
+  if ((structDone.numError = judgeoldfile(stzPath, stzFolder, structOld)) != 0) {
+    structDone.numStep = numStepjudge;
+    return structDone;
+  }
+  // Every signal that can be held waits from before the new file exists
+  // until it is renamed or removed, so that none is ever left behind for a
+  // signal; then a pending one takes effect. SEGV, BUS, FPE, ILL and TRAP
+  // too, when another process sends them: a real fault still ends the
+  // program at once, since the kernel gives a held fault signal its default
+  // action. KILL and STOP cannot be held. Nothing else is said meanwhile,
+  // so that an output that blocks never keeps a signal waiting.
+  sigset_t setHeld, setBefore;
+  sigfillset(&setHeld);
+  sigprocmask(SIG_BLOCK, &setHeld, &setBefore);
+  std::string stzTemp;
+  // A fresh file as any program makes one; over an old regular file, one
+  // the saver alone may read and write, until it is given the old access.
+  int numFd = createtemp(stzPath, stzTemp, structOld.bRegular ? 0600 : 0666);
+  if (numFd < 0) {
+    structDone.numError = errno;
+    structDone.numStep = numStepcreate;
+    sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+    return structDone;
+  }
+  struct stat structMade = {};
+  Savestep numStep = numStepcreate;
+  int numError = fstat(numFd, &structMade) != 0 ? errno : 0;
+  if (numError == 0) numError = writenewfile(numFd, structMade, structOld, aryContent, numLen, structDone, numStep);
+  if (numError == 0 && rename(stzTemp.c_str(), stzPath) != 0) {
+    numError = errno;
+    numStep = numSteprename;
+  }
+  if (numError != 0) {
+    structDone = Replaced{};
+    structDone.numError = numError;
+    structDone.numStep = numStep;
+    if (unlink(stzTemp.c_str()) != 0) {
+      structDone.numLefterror = errno;
+      structDone.stzLeft = stzTemp;
+      structDone.bLeftnarrowed = narrowleft(numFd, stzTemp, structMade.st_dev, structMade.st_ino);
+    }
+    if (numFd >= 0) close(numFd);
+    // Named while the signals still wait: a copy of the content left
+    // behind is never left unnamed.
+    if (!structDone.stzLeft.empty() && routineLeft != nullptr) routineLeft(structDone);
+  }
+  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
+  if (numError == 0) structDone.numSyncerror = syncfolder(stzFolder);
+  return structDone;
+}
