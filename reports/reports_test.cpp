@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -251,35 +250,6 @@ TEST_F(Payfile, AWorkingFolderThatIsGoneIsReported) {
   EXPECT_EQ(consoleoutput(), kNotsaved + "No such file or directory\n");
   std::filesystem::current_path(folder);
   EXPECT_EQ(names(), "");
-}
-
-// Permission bits stop no write by root: run as root, the save is made by
-// an unprivileged user in a child process.
-TEST_F(Payfile, AReadOnlyFileIsReportedAndKept) {
-  {
-    std::FILE* old = std::fopen("pay1.txt", "w");
-    std::fputs("old data", old);
-    std::fclose(old);
-  }
-  chmod("pay1.txt", 0444);
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(".", 65534, 65534), 0);
-    ASSERT_EQ(chown("pay1.txt", 65534, 65534), 0);
-  }
-  EXPECT_EXIT(
-      {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                               setresuid(65534, 65534, 65534) != 0))
-          _exit(3);
-        numArryval = -1;
-        consolememory("");
-        savedata();
-        bool reported = consoleoutput() == kNotsaved + "Permission denied\n";
-        _exit(reported ? 0 : 4);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EQ(readfile("pay1.txt"), "old data");
-  EXPECT_EQ(names(), "pay1.txt ");
 }
 
 TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {

@@ -161,19 +161,53 @@ TEST_F(Access, AFoldersDefaultAclOpensNoOldPayFile) {
   EXPECT_NE(acl("pay1.txt"), "") << "a fresh pay file takes the folder's default";
 }
 
-// A symlink whose target the user may not write is replaced, as mv -f by
-// that user would; a read-only pay file itself still refuses the save.
-TEST_F(Access, ASymlinkToAFileTheUserMayNotWriteIsReplaced) {
-  NEED_ROOT();
-  ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
-  std::filesystem::copy_file(QUENMAR_BINARY, path("quenmar"));
-  ASSERT_EQ(symlink("/etc/passwd", path("pay1.txt").c_str()), 0);
-  ASSERT_EQ(lchown(path("pay1.txt").c_str(), 65534, 65534), 0);
-  Command c = saveonce({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  c.argv.back() = "./quenmar";
-  Outcome r = runprocess(c);
-  EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
-  EXPECT_TRUE(S_ISREG(saved().st_mode));
+// A pay file the saver may not write refuses the save and is kept as it
+// was; a symlink by that name to a file the saver may not write is
+// replaced, as mv -f by that user would, and its target is untouched. Run
+// as whoever runs the suite, and as an unprivileged user when that is root
+// (root may write any file).
+TEST_F(Access, AFileTheSaverMayNotWrite) {
+  const std::string refused = "Permission denied";
+  struct {
+    const char* what;
+    bool symlinked;  // pay1.txt a symlink to /etc/passwd; else a read-only file of the saver's
+  } cases[] = {{"a read-only pay file", false}, {"a symlink to a file the saver may not write", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path("pay1.txt"));
+    uid_t saver = geteuid() == 0 ? 65534 : geteuid();
+    gid_t group = geteuid() == 0 ? 65534 : getegid();
+    ASSERT_EQ(chown(folder.c_str(), saver, group), 0);
+    if (c.symlinked) {
+      ASSERT_EQ(symlink("/etc/passwd", path("pay1.txt").c_str()), 0);
+      ASSERT_EQ(lchown(path("pay1.txt").c_str(), saver, group), 0);
+    } else {
+      std::ofstream(path("pay1.txt")) << "old data";
+      ASSERT_EQ(chown(path("pay1.txt").c_str(), saver, group), 0);
+      ASSERT_EQ(chmod(path("pay1.txt").c_str(), 0444), 0);
+    }
+    std::string passwd = readfile("/etc/passwd");
+    Command command = saveonce();
+    if (geteuid() == 0) {
+      command.argv = asuser(saver, {group});
+      command.argv.push_back(sharedcopies() + "/quenmar");
+    }
+    Outcome r = runprocess(command);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(readfile("/etc/passwd"), passwd);
+    EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"}) << "nothing left beside it";
+    if (c.symlinked) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
+      EXPECT_TRUE(S_ISREG(saved().st_mode));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: " + refused + "\n");
+      EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + refused + "\n" + kMenu + kExit + kFarewell);
+      EXPECT_EQ(readfile(path("pay1.txt")), "old data");
+    }
+  }
 }
 
 // In an append-only folder the temporary file cannot be renamed nor

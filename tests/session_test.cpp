@@ -790,28 +790,6 @@ TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
   EXPECT_NE(payfile(), "old");
 }
 
-// Seen from outside, as an unprivileged user (root may write any file):
-// a read-only pay file is refused and kept.
-TEST_F(Sessions, AReadOnlyPayFileIsRefusedAndKept) {
-  // The program is run from a copy in the folder, which that user may reach.
-  std::filesystem::copy_file(QUENMAR_BINARY, folder + "/quenmar");
-  oldpayfile("old data");
-  ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0444), 0);
-  Command c = program("1 0 7 10 5\n");
-  c.argv = {"./quenmar"};
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
-    c.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "./quenmar"};
-  }
-  Outcome r = runprocess(c);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: Permission denied\n");
-  EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "Permission denied\n" + kMenu + kExit +
-                       kFarewell);
-  EXPECT_EQ(payfile(), "old data");
-}
-
 // Writes that deliver only a few bytes at a time still deliver everything,
 // on the console and in the pay file.
 TEST_F(Sessions, ShortWritesDeliverEverything) {
