@@ -61,7 +61,7 @@ std::string folderof(const std::string& stzPath) {
 // Judges the old file through numFd, opened on it without following a
 // symlink and without opening it for reading or writing. 0, or the error
 // that refuses the save.
-int judgeopened(int numFd, const std::string& stzFolder, Oldfile& structOld) {
+int judgeopened(int numFd, const char* stzPath, const std::string& stzFolder, Oldfile& structOld) {
   if (fstat(numFd, &structOld.structStat) != 0) return errno;
   // Swapped for another kind of file since the lstat: judged as none.
   if (!S_ISREG(structOld.structStat.st_mode)) return 0;
@@ -80,10 +80,24 @@ int judgeopened(int numFd, const std::string& stzFolder, Oldfile& structOld) {
       numOwner != structFolder.st_uid)
     return EPERM;
   // Its ACL, through the descriptor's own name (an ACL cannot be read
-  // through a descriptor that is only a path).
+  // through a descriptor that is only a path). Where that name is missing
+  // (no /proc, as in a bare chroot), through the file's name, and then only
+  // while the name still shows the file judged.
   std::string stzSelf = "/proc/self/fd/" + std::to_string(numFd);
   structOld.stzAcl.resize(numAclmax);
   ssize_t numRead = getxattr(stzSelf.c_str(), stzAclname, structOld.stzAcl.data(), structOld.stzAcl.size());
+  if (numRead < 0 && errno == ENOENT) {
+    numRead = lgetxattr(stzPath, stzAclname, structOld.stzAcl.data(), structOld.stzAcl.size());
+    int numReaderror = errno;
+    struct stat structNow;
+    if (lstat(stzPath, &structNow) != 0) return errno;
+    if (structNow.st_dev != structOld.structStat.st_dev || structNow.st_ino != structOld.structStat.st_ino)
+      return EAGAIN;  // another file by that name since it was judged: a save tried again judges it anew
+    errno = numReaderror;
+  }
+  // A refusal leaves the ACL unread: the new file becomes the saver's
+  // alone. Any other error (EIO, ...) fails the save, as at every step.
+  if (numRead < 0 && !isnoacl(errno) && !isrefusal(errno)) return errno;
   structOld.numAclerror = numRead < 0 && !isnoacl(errno) ? errno : 0;
   structOld.stzAcl.resize(numRead > 0 ? size_t(numRead) : 0);
   structOld.bRegular = true;
@@ -102,7 +116,7 @@ int judgeoldfile(const char* stzPath, const std::string& stzFolder, Oldfile& str
   if (!S_ISREG(structItself.st_mode)) return 0;
   int numFd = retried([&] { return open(stzPath, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
   if (numFd < 0) return errno;
-  int numError = judgeopened(numFd, stzFolder, structOld);
+  int numError = judgeopened(numFd, stzPath, stzFolder, structOld);
   close(numFd);
   return numError;
 }

@@ -418,8 +418,8 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
 // copied); a group, a mode or an ACL refused as a file system without them
 // refuses it (EPERM, EINVAL, ENOTSUP: the saver's alone), or failing for any
 // other reason, a full disk and a quota among them (the save fails); an old
-// ACL that cannot be read (none possible there, or an error: the saver's
-// alone); a folder's default ACL on the new file that cannot be removed (the
+// ACL that cannot be read (none possible there, or refused: the saver's
+// alone; an error: the save fails; no /proc: read through the name); a folder's default ACL on the new file that cannot be removed (the
 // save fails, unless it is gone already). Run as root (the old files belong
 // to other users).
 TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
@@ -471,8 +471,16 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
        "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Operation not permitted\n", 0600, 0},
       {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=getxattr:1:95"}, {}, true,
        "", 0640, 0},
-      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:5"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Input/output error\n", 0600, 0},
+      {"the old ACL unreadable: refused", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:1"}, {}, true,
+       "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not permitted\n", 0600, 0},
+      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:5"}, {}, false,
+       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      // Without /proc, the old ACL is read through the file's name.
+      {"the old ACL read where /proc is missing", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:2"}, {}, true,
+       "", 0640, 0},
+      {"the old ACL unreadable where /proc is missing", 0, 0, 0640, "u:65534:r", "",
+       {"FAULT_FAIL=getxattr:1:2,lgetxattr:1:5"}, {}, false, "quenmar: cannot save pay1.txt: Input/output error\n",
+       0, 0},
       {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
        "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not supported\n", 0600, 0},
       {"the ACL refused (ENOTSUP), the owner another user", 65534, 0, 0640, "u:60003:r,g::r,m::r", "",

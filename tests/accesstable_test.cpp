@@ -415,7 +415,7 @@ class Exfat : public testing::Test {
 };
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
-  const std::string oldacl = "FAULT_FAIL=getxattr:1:5";  // the old file's ACL unread
+  const std::string oldacl = "FAULT_FAIL=getxattr:1:1";  // the old file's ACL unread (refused)
   struct {
     const char* what;
     bool asroot;

@@ -204,6 +204,7 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"fstat", {EIO}},
     {"fgetxattr", {EACCES, EIO, ERANGE}},
     {"getxattr", {EACCES, EIO, ENOENT, ERANGE}},
+    {"lgetxattr", {EIO, ENOENT}},
     {"faccessat", {EACCES, EROFS, ETXTBSY, EIO}},
     {"fsetxattr", {EPERM, ENOSPC, EDQUOT, EIO, ENOTSUP}},
     {"fremovexattr", {EPERM, EIO}},
