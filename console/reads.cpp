@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dialogue.h"
 #include "input.h"
@@ -41,16 +42,23 @@ int isterminal() {
 // Ends a strict run at a refused answer: after all that standard output was
 // given so far, "quenmar: line N: QUESTION: REASON" on standard error, and
 // status 1. Nothing more is read, shown or saved.
-[[noreturn]] void stoprun(long numLine, const char* stzReason) {
+[[noreturn]] void stoprun(long numLine, const std::string& stzReason) {
   flushoutput();
   char stzRecord[32] = "";
   if (numAskedrecord > 0) std::snprintf(stzRecord, sizeof stzRecord, " of record %d", numAskedrecord);
   char stzLine[32];
   std::snprintf(stzLine, sizeof stzLine, "%ld", numLine);
-  const char* aryParts[] = {"quenmar: line ", stzLine, ": ", stzAsked, stzRecord, ": ", stzReason, "\n"};
-  for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
+  std::string stzMessage = "quenmar: line ";
+  for (const char* stzPart : {static_cast<const char*>(stzLine), ": ", stzAsked, static_cast<const char*>(stzRecord), ": "})
+    stzMessage.append(stzPart);
+  stzMessage.append(stzReason).append("\n");
+  (void)writeall(2, stzMessage.data(), stzMessage.size());
   endrun(1);
 }
+
+// The refused answer, quoted, as it is built (quotebytes adds to it).
+std::string stzQuoted;
+void quotebytes(const char* aryBytes, size_t numLen) { stzQuoted.append(aryBytes, numLen); }
 
 // The common ending of every read: the answer stored, refused, or the end.
 // stzWhy says what an unreadable answer is not, for a strict run; a secret
@@ -86,9 +94,16 @@ bool settle(Scan scan, const char* stzNotice, const char* stzWhy) {
       while (numLen > 0 && (static_cast<unsigned char>(aryAnswer[numLen]) & 0xC0) == 0x80) --numLen;
       stzCut = "...";
     }
-    char stzReason[128];
-    std::snprintf(stzReason, sizeof stzReason, "\"%.*s%s\" %s", numLen, aryAnswer, stzCut, stzWhy);
-    stoprun(numAnswerline, stzReason);
+    // Every byte as typed (a NUL among them); on a terminal, a byte that
+    // could control it is shown as '?', as in a listed name.
+    stzQuoted.assign(1, '"');
+    if (isatty(2) == 1) {
+      sinkshownname(quotebytes, aryAnswer, size_t(numLen));
+    } else {
+      quotebytes(aryAnswer, size_t(numLen));
+    }
+    stzQuoted.append(stzCut).append("\" ").append(stzWhy);
+    stoprun(numAnswerline, stzQuoted);
   }
   discardline();
   if (stzNotice != nullptr) {

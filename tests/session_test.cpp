@@ -864,6 +864,12 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
        "quenmar: line 3: week 1 hours of record 1: \"1e+x\" is not a number\n", "<missing>", true},
       {"unreadable selection", "1 0\n\n  seven\n7 10 5\n", nullptr, kStart + kCount + kMenu,
        "quenmar: line 3: menu selection: \"seven\" is not a whole number from -32768 to 32767\n", "<missing>", true},
+      // Quoted byte for byte off a terminal: control bytes and a NUL too.
+      {"unreadable selection, with control bytes and a NUL",
+       std::string("1 0\n\x1b]0;x\a\x1b[8m") + '\0' + "z\n7 10 5\n", nullptr, kStart + kCount + kMenu,
+       std::string("quenmar: line 2: menu selection: \"\x1b]0;x\a\x1b[8m") + '\0' +
+           "z\" is not a whole number from -32768 to 32767\n",
+       "<missing>", true},
       {"a count above 100", "1\n101\n0 7 10 5\n", nullptr, kStart + kCount,
        "quenmar: line 2: number of sales persons: 101 is more than 100\n", "<missing>", true},
       {"a record outside the table", "1 0 5\n\n101 1 1001 Smith Ann 10 45 40 7 10 5\n", nullptr, kStart + kCount + kMenu + edit,

@@ -44,6 +44,7 @@ struct Launch {
   // Changes the terminal's settings before the program starts, as another
   // program or stty may have left them.
   void (*mode)(termios& settings) = nullptr;
+  std::vector<std::string> arguments;  // the program's command line after its name
 };
 
 // A program running on the slave side of a pseudo-terminal, as the leader
@@ -63,6 +64,7 @@ class Terminal {
     }
     Command command;
     command.argv = {QUENMAR_BINARY};
+    command.argv.insert(command.argv.end(), how.arguments.begin(), how.arguments.end());
     if (how.jobmode != nullptr) command.argv.insert(command.argv.begin(), how.jobmode);
     if (how.jobshell || how.jobmode != nullptr) command.argv.insert(command.argv.begin(), QUENMAR_JOBSHELL);
     std::vector<std::string> settings = how.env;
@@ -1253,6 +1255,22 @@ TEST_F(OnTerminal, AStopJustBeforeEchoGoesOffChangesNoOtherJobsSettings) {
   EXPECT_EQ(t.finish(), 1);
   EXPECT_TRUE(samesettings(t.settings(), left));
   EXPECT_EQ(readtoend(err[0]), "quenmar: cannot read standard input: Input/output error\n");
+}
+
+// A strict run quotes the answer it refuses on standard error: there too,
+// on a terminal, a byte that could control the screen is shown as '?'
+// (off a terminal every byte is kept, as the session tests show).
+TEST_F(OnTerminal, ARefusedAnswerQuotedByAStrictRunCannotReprogramTheScreen) {
+  Launch how;
+  how.arguments = {"--strict"};
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: "));
+  // ESC, BEL and a C1 byte, each typed literally (Ctrl-V before a control).
+  t.press("1 0 \x16\x1b]0;x\x16\x07\x9b" "8m\r");
+  EXPECT_EQ(t.finish(), 1);
+  EXPECT_NE(t.screen.find("quenmar: line 1: menu selection: \"?]0;x??8m\" is not a whole number from -32768 to 32767"),
+            std::string::npos)
+      << testing::PrintToString(t.screen);
 }
 
 // Names typed with each kind of control byte (each typed after Ctrl-V, so
