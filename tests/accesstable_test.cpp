@@ -477,10 +477,17 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
 // reason, and the old file keeps its content and its ACL. (A change of
 // mode or owner takes no space there: those steps fail for want of space
 // or quota through the fault library, in the access test's table.)
+// ext4 may share one attribute block between files whose attributes are
+// the same (its attribute cache), and then the copy takes no block: the
+// disk is mounted without that cache (nombcache) where the kernel takes
+// the option, and the kernel is asked first whether the copy takes a
+// block: on the full disk, the old file's ACL given to a fresh file must
+// fail for want of space, or the test is skipped with what happened.
 TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk";
-  for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/sbin/losetup", "/usr/bin/mount", "/usr/bin/umount"})
-    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing (e2fsprogs, mount)";
+  for (const char* tool :
+       {"/usr/sbin/mkfs.ext4", "/usr/sbin/losetup", "/usr/bin/mount", "/usr/bin/umount", "/usr/bin/setfacl"})
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing (e2fsprogs, mount, acl)";
   auto tool = [](const std::vector<std::string>& argv) {
     Command c;
     c.argv = argv;
@@ -503,37 +510,58 @@ TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
   }
   const std::string device = loop.out.substr(0, loop.out.find('\n'));
   std::filesystem::create_directory(mount);
-  Outcome mounted = tool({"/usr/bin/mount", "-t", "ext4", device, mount});
+  Outcome mounted = tool({"/usr/bin/mount", "-t", "ext4", "-o", "nombcache", device, mount});
+  if (mounted.status != 0) mounted = tool({"/usr/bin/mount", "-t", "ext4", device, mount});  // a kernel without the option
+  std::string shared;  // what the kernel did with a copy of the ACL on the full disk, when it took no block
   if (mounted.status == 0) {
     const std::string pay = mount + "/pay1.txt";
     std::ofstream(pay) << "old";
-    if (setfacl(mount, {"-m", "u:65534:r", "pay1.txt"})) {
-      const std::string acl = fileaccess(pay).acl.empty() ? "" : "set";
-      // Every block taken, then one given back.
+    std::vector<char> acl(4096);
+    ssize_t aclsize = -1;
+    if (setfacl(mount, {"-m", "u:65534:r", "pay1.txt"}))
+      aclsize = lgetxattr(pay.c_str(), "system.posix_acl_access", acl.data(), acl.size());
+    if (aclsize > 0) {
+      acl.resize(size_t(aclsize));
+      // Every block taken.
       {
         std::ofstream fill(mount + "/fill", std::ios::binary);
         const std::string block(1024, '\0');
         while (fill.write(block.data(), block.size()) && fill.flush()) {
         }
       }
-      std::filesystem::resize_file(mount + "/fill", std::filesystem::file_size(mount + "/fill") - 1024);
-      sync();
-      Command c;
-      c.argv = {QUENMAR_BINARY};
-      c.env = plainenv();
-      c.folder = mount;
-      c.input = "1 0 7 10 5\n";
-      Outcome r = runprocess(c);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: No space left on device\n");
-      EXPECT_NE(r.out.find(kNotsaved + "No space left on device\n"), std::string::npos);
-      EXPECT_EQ(readfile(pay), "old");
-      EXPECT_EQ(acl, "set");
-      EXPECT_FALSE(fileaccess(pay).acl.empty()) << "the old file keeps its ACL";
-      std::vector<std::string> names;
-      for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
-      std::sort(names.begin(), names.end());
-      EXPECT_EQ(names, (std::vector<std::string>{"fill", "lost+found", "pay1.txt"}));
+      // Asked first: does a copy of the ACL on a fresh file take a block?
+      const std::string probe = mount + "/probe";
+      int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      int copied = fd >= 0 ? fsetxattr(fd, "system.posix_acl_access", acl.data(), acl.size(), 0) : -1;
+      int copyerror = errno;
+      if (fd >= 0) close(fd);
+      std::filesystem::remove(probe);
+      if (copied == 0) {
+        shared = "on the full ext4 disk a copy of an ACL takes no block of its own (an attribute block shared)";
+      } else {
+        EXPECT_EQ(copyerror, ENOSPC) << "a copy of the ACL on the full disk: " << std::strerror(copyerror);
+        // One block given back, for the new file's content.
+        std::filesystem::resize_file(mount + "/fill", std::filesystem::file_size(mount + "/fill") - 1024);
+        sync();
+        Command c;
+        c.argv = {QUENMAR_BINARY};
+        c.env = plainenv();
+        c.folder = mount;
+        c.input = "1 0 7 10 5\n";
+        Outcome r = runprocess(c);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: No space left on device\n");
+        EXPECT_NE(r.out.find(kNotsaved + "No space left on device\n"), std::string::npos);
+        EXPECT_EQ(readfile(pay), "old");
+        std::vector<char> kept(4096);
+        ssize_t keptsize = lgetxattr(pay.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+        kept.resize(keptsize > 0 ? size_t(keptsize) : 0);
+        EXPECT_EQ(kept, acl) << "the old file keeps its ACL";
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"fill", "lost+found", "pay1.txt"}));
+      }
     } else {
       ADD_FAILURE() << "the ext4 disk refuses ACLs";
     }
@@ -542,6 +570,7 @@ TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
   tool({"/usr/sbin/losetup", "--detach", device});
   removefolder(work);
   if (mounted.status != 0) GTEST_SKIP() << "the ext4 disk does not mount here: " << mounted.err;
+  if (!shared.empty()) GTEST_SKIP() << shared;
 }
 
 }  // namespace
