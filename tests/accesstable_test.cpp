@@ -260,7 +260,15 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     if (row.around == leaseheld) {
       signal(SIGIO, SIG_IGN);  // a broken lease is told by SIGIO
       leased = open(pay.c_str(), O_RDONLY | O_CLOEXEC);
-      ASSERT_EQ(fcntl(leased, F_SETLEASE, F_RDLCK), 0) << strerror(errno);
+      ASSERT_GE(leased, 0) << strerror(errno);
+      // Leases may be turned off (fs.leases-enable) or refused by the file
+      // system: the kernel's answer skips the row, saying so.
+      if (fcntl(leased, F_SETLEASE, F_RDLCK) != 0) {
+        std::printf("skipped: %s: the kernel gives no read lease here: %s\n", row.what, strerror(errno));
+        close(leased);
+        removefolder(folder);
+        continue;
+      }
     }
     if (row.around == watched) {
       watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
