@@ -834,16 +834,17 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
     command.env = plainenv();
     Outcome o = runprocess(command);
     EXPECT_EQ(o.status, 0) << o.err;
-    std::set<std::string> names;
+    std::map<std::string, std::string> names;  // each with the version it binds to, if any
     std::istringstream lines(o.out);
     for (std::string line; std::getline(lines, line);) {
       std::string name = line.substr(line.find_last_of(' ') + 1);
-      names.insert(name.substr(0, name.find('@')));
+      size_t at = name.find('@');
+      names[name.substr(0, at)] = at == std::string::npos ? "" : name.substr(name.find_last_of('@') + 1);
     }
     return names;
   };
-  std::set<std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
-  std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
+  std::map<std::string, std::string> imported = symbols({"/usr/bin/nm", "-D", "--undefined-only", QUENMAR_BINARY});
+  std::map<std::string, std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
       "_exit", "exit", "abort", "fcntl", "memcmp", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
       "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpid", "getpgrp", "umask", "clock_gettime",
@@ -853,9 +854,15 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
       "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable", "__stack_chk_fail", "__snprintf_chk",
       "__memcpy_chk", "__memmove_chk", "__memset_chk", "__cxa_atexit", "__cxa_begin_catch", "__cxa_end_catch",
       "__gxx_personality_v0", "_Unwind_Resume", "__cxa_pure_virtual", "__dso_handle"};
-  for (const std::string& name : imported) {
-    bool runtime = name.starts_with("__asan") || name.starts_with("__ubsan") || name.starts_with("__sanitizer") ||
-                   name.starts_with("__lsan") || name.starts_with("_Z");  // the C++ library's own functions
+  for (const auto& [name, version] : imported) {
+    // The version a symbol binds to names its library: GCC_* the compiler's
+    // runtime (libgcc: unwinding, the personality routines an optimised or
+    // link-time optimised build may import), GLIBCXX_* and CXXABI_* the C++
+    // library. Neither is a call of the C library.
+    bool compilers = version.starts_with("GCC_") || version.starts_with("GLIBCXX_") || version.starts_with("CXXABI_");
+    bool runtime = compilers || name.starts_with("__asan") || name.starts_with("__ubsan") ||
+                   name.starts_with("__sanitizer") || name.starts_with("__lsan") ||
+                   name.starts_with("_Z");  // the C++ library's own functions
     if (runtime || cannotfail.count(name) != 0) continue;
     EXPECT_EQ(wrapped.count(name), 1u) << name << " is imported by the program but not wrapped by the fault library";
   }
