@@ -2,11 +2,13 @@
 # The package is reproducible: builds from the same source and of the same
 # build type, in different folders (one with a space in its name), at
 # different times, under different umasks and without SOURCE_DATE_EPOCH,
-# give byte-identical packages.
-#   reproducible_test.sh SOURCE BUILD-TYPE C++-COMPILER
+# give byte-identical packages, each built with the compiler and the flags
+# of the build that runs the test (a distribution's, link-time optimisation
+# among them).
+#   reproducible_test.sh SOURCE BUILD-TYPE C++-COMPILER [CXXFLAGS [LDFLAGS]]
 # Exits 77 (skipped) when the package tools are missing.
 set -euo pipefail
-source=$1 type=${2:-RelWithDebInfo} compiler=${3:-c++}
+source=$1 type=${2:-RelWithDebInfo} compiler=${3:-c++} cxxflags=${4:-} ldflags=${5:-}
 for tool in dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (.ci/run installs it)"; exit 77; }
 done
@@ -21,7 +23,8 @@ builds=()
 for row in "022 first" "002 second build" "077 third"; do
   mask=${row%% *} build="$work/${row#* }"
   (umask "$mask" &&
-    CXX=$compiler timeout 400 cmake -B "$build" -S "$source" -DCMAKE_BUILD_TYPE="$type" >"$work/log" 2>&1 &&
+    CXX=$compiler timeout 400 cmake -B "$build" -S "$source" -DCMAKE_BUILD_TYPE="$type" \
+      -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >"$work/log" 2>&1 &&
     timeout 400 cmake --build "$build" -j2 --target quenmar >>"$work/log" 2>&1 &&
     cd "$build" && timeout 300 cpack -G DEB >>"$work/log" 2>&1) || { cat "$work/log"; exit 1; }
   builds+=("$(ls "$build"/quenmar_*.deb)")
