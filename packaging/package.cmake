@@ -35,7 +35,8 @@ install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenm
   COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/changelog DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenmar RENAME changelog.Debian
   COMPONENT debian EXCLUDE_FROM_ALL)
-# One package of both: the program's own install and Debian's files.
+# One package of both: the program's own install and Debian's files; not the
+# component licence (LICENSE), whose text is the copyright file's.
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};quenmar;Unspecified;/"
     "${CMAKE_BINARY_DIR};quenmar;debian;/")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed program
 # once, answered 5 at the first question.
+#   install_test.sh BUILD SOURCE
 set -euo pipefail
-build=$1
+build=$1 source=$2
 top=$(mktemp -d)
 prefix="$top/a prefix with spaces"
 work=$(mktemp -d)
@@ -22,7 +23,11 @@ for page in man1/quenmar.1 man5/quenmar.5; do
   test -f "$prefix/share/man/$page" || { echo "share/man/$page not installed"; exit 1; }
   cmp "$prefix/share/man/$page" "$build/doc/${page#*/}"
 done
-test -f "$prefix/share/doc/quenmar/README.md" || { echo "share/doc/quenmar/README.md not installed"; exit 1; }
+# The documentation folder of GNU's layout holds the README, the NEWS and the
+# licence, the source's own.
+for file in README.md NEWS LICENSE; do
+  cmp "$prefix/share/doc/quenmar/$file" "$source/$file" || { echo "share/doc/quenmar/$file not installed"; exit 1; }
+done
 # Debian's own files belong to the package only.
 for file in copyright changelog.Debian; do
   test ! -e "$prefix/share/doc/quenmar/$file" || { echo "Debian's $file installed outside the package"; exit 1; }

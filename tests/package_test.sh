@@ -55,6 +55,7 @@ drwxr-xr-x ./usr/bin/
 drwxr-xr-x ./usr/share/
 drwxr-xr-x ./usr/share/doc/
 drwxr-xr-x ./usr/share/doc/quenmar/
+-rw-r--r-- ./usr/share/doc/quenmar/NEWS
 -rw-r--r-- ./usr/share/doc/quenmar/README.md.gz
 -rw-r--r-- ./usr/share/doc/quenmar/changelog.Debian.gz
 -rw-r--r-- ./usr/share/doc/quenmar/copyright
@@ -116,5 +117,17 @@ for pair in "man/man1/quenmar.1.gz:$build/doc/quenmar.1" "man/man5/quenmar.5.gz:
   cmp <(gzip -dc "$packed") "$original" || { echo "${pair%%:*} is not $original"; exit 1; }
   # The flags (no name) and the time, bytes 3 to 7 of the header.
   [ "$(od -An -tx1 -j3 -N5 "$packed")" = " 00 00 00 00 00" ] || { echo "${pair%%:*} carries a name or a time"; exit 1; }
+done
+# Any other package cpack might make is refused before anything is staged,
+# in one line that names the Debian package and the source release.
+for config in CPackConfig.cmake:TGZ CPackSourceConfig.cmake:TGZ; do
+  if (cd "$work" && timeout 60 cpack -G "${config#*:}" --config "$build/${config%%:*}" -B "$work/other" \
+      >"$work/other.log" 2>&1); then
+    echo "cpack -G ${config#*:} --config ${config%%:*} was not refused:"; cat "$work/other.log"; exit 1
+  fi
+  grep -qx "   cpack makes only the Debian package here (cpack -G DEB), not TGZ; the source release: cmake --build build --target dist" \
+    "$work/other.log" || { echo "cpack -G ${config#*:} --config ${config%%:*} refused unclearly:"; cat "$work/other.log"; exit 1; }
+  grep -q "Problem compressing" "$work/other.log" && { cat "$work/other.log"; exit 1; }
+  [ -z "$(find "$work/other" -type f -name 'quenmar*' 2>/dev/null)" ] || { echo "cpack made a package anyway"; exit 1; }
 done
 echo "package as expected: $(basename "$deb")"

@@ -20,6 +20,19 @@ tarball="$build/quenmar-$version.tar.gz"
 rm -f "$tarball"
 timeout 120 "$cmake" --build "$build" --target dist >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 [ -f "$tarball" ] || { echo "the target dist made no $tarball"; exit 1; }
+# Folders 0755, files 0644 (0755 where git keeps them executable), as the
+# archive lists them (unpacking applies the umask), and no CI script.
+listing=$(tar -tvzf "$tarball")
+executables=$(git -C "$source" ls-tree -r HEAD | awk -F'\t' -v top="quenmar-$version/" '$1 ~ /^100755 / {print top $2}')
+while read -r mode owner size day time name; do
+  case $mode in
+    d*) want=drwxr-xr-x ;;
+    -*) if grep -qxF -- "$name" <<<"$executables"; then want=-rwxr-xr-x; else want=-rw-r--r--; fi ;;
+    *) want="a file or a folder" ;;
+  esac
+  [ "$mode" = "$want" ] || { echo "$name is $mode in the release, not $want"; exit 1; }
+done <<<"$listing"
+if [[ $listing == *" quenmar-$version/.ci/"* ]]; then echo "the release holds CI's folder .ci"; exit 1; fi
 
 mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
