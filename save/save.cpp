@@ -162,8 +162,13 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen) {
   while (numLen > 0) {
     ssize_t numWritten = retried([&] { return write(numFd, aryBytes, numLen); });
     if (numWritten < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The wait made again after an interruption and after a passing lack
+      // of resources (EAGAIN, as POSIX allows poll).
       struct pollfd structWait = {numFd, POLLOUT, 0};
-      if (retried([&] { return poll(&structWait, 1, -1); }) < 0) return false;
+      int numReady;
+      while ((numReady = poll(&structWait, 1, -1)) < 0 && (errno == EINTR || errno == EAGAIN)) {
+      }
+      if (numReady < 0) return false;
       continue;
     }
     if (numWritten < 0) return false;

@@ -182,7 +182,7 @@ bool leavesrunning(int number) {
 const std::map<std::string, std::vector<int>> kErrors = {
     {"read", {EIO, EINTR, EAGAIN}},
     {"write", {EIO, ENOSPC, EDQUOT, EFBIG, EPIPE, EINTR, EAGAIN}},
-    {"poll", {EINTR, ENOMEM}},
+    {"poll", {EINTR, EAGAIN, ENOMEM}},
     {"open", {EACCES, EMFILE, EIO, EINTR, ENOSPC, EDQUOT, EEXIST}},
     {"close", {EIO, EDQUOT, EINTR}},
     {"fsync", {EIO, ENOSPC, EDQUOT, EINVAL, EINTR}},
