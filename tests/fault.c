@@ -474,6 +474,7 @@ WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size
 WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
 WRAP(ssize_t, lgetxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
 WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags))
+WRAP(int, access, -1, (const char* path, int mode), (path, mode))
 WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue))
 WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit))
 

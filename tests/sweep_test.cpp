@@ -205,7 +205,8 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"fgetxattr", {EACCES, EIO, ERANGE}},
     {"getxattr", {EACCES, EIO, ENOENT, ERANGE}},
     {"lgetxattr", {EIO, ENOENT}},
-    {"faccessat", {EACCES, EROFS, ETXTBSY, EIO}},
+    {"faccessat", {EACCES, EROFS, ETXTBSY, EIO, EINVAL, ENOSYS, EPERM}},
+    {"access", {EACCES, EROFS, ETXTBSY, EIO, ENOENT}},
     {"fsetxattr", {EPERM, ENOSPC, EDQUOT, EIO, ENOTSUP}},
     {"fremovexattr", {EPERM, EIO}},
     {"tcflush", {EIO}},
@@ -846,7 +847,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::set<std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
       "_exit", "exit", "abort", "fcntl", "memcmp", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
-      "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpid", "getpgrp", "umask", "clock_gettime",
+      "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getuid", "getgid", "getpid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strncmp", "environ", "__environ", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",
