@@ -189,3 +189,44 @@ TEST(RefusedCalls, ASaveOverAnOldFileEndsAsWhereNothingIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole session (two saves, the second over the first's file, and a rate
+// change behind the passcode) in a container whose filter refuses every
+// call newer than the oldest maintained kernels (or newer than the filter)
+// that the program or its C library may make, answered ENOSYS or EPERM:
+// the screen, standard error, the status and the pay file are exactly as
+// where nothing is refused.
+TEST(RefusedCalls, ASessionRunsAsWhereNothingIsRefused) {
+  if (*QUENMAR_SECCOMP == '\0') GTEST_SKIP() << "no seccomp filters on this system";
+  const std::string input = "1 1 1001 Smith Ann 10 45 40 7 7 6 4711 0.07 0.05 0.03 0.02 7 10 5\n";
+  auto session = [&](int filtered) {
+    std::string folder = makefolder();
+    Command command;
+    if (filtered != 0)
+      command.argv = {QUENMAR_SECCOMP, "faccessat2,rseq,clone3,close_range,openat2,statx,getrandom",
+                      std::to_string(filtered)};
+    command.argv.push_back(QUENMAR_BINARY);
+    command.env = plainenv({"QUENMAR_PASSCODE=4711"});
+    command.folder = folder;
+    command.input = input;
+    Outcome r = runprocess(command);
+    struct stat st {};
+    lstat((folder + "/pay1.txt").c_str(), &st);
+    std::string shown = "status " + std::to_string(r.status) + "\n" + r.out + r.err + "mode " +
+                        std::to_string(st.st_mode & 07777) + "\n" + readfile(folder + "/pay1.txt");
+    removefolder(folder);
+    return std::make_pair(r.status, shown);
+  };
+  auto [status, without] = session(0);
+  ASSERT_EQ(status, 0) << without;
+  for (int filtered : {ENOSYS, EPERM}) {
+    SCOPED_TRACE(filtered);
+    auto [filteredstatus, with] = session(filtered);
+    if (filteredstatus == 77) GTEST_SKIP() << with;
+    EXPECT_EQ(with, without);
+  }
+}
+
+}  // namespace
