@@ -152,6 +152,7 @@ class AccessTable : public testing::Test {
 };
 
 TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
+  NEED_EXACT_COPIES();
   const Row rows[] = {
       {"root saves", 0640, "", ""},
       {"root without CAP_CHOWN saves", 0640, "", "", false, rootnochown},
@@ -415,6 +416,7 @@ class Exfat : public testing::Test {
 };
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
+  NEED_EXACT_COPIES();
   const std::string oldacl = "FAULT_FAIL=getxattr:1:1";  // the old file's ACL unread (refused)
   struct {
     const char* what;
@@ -478,6 +480,7 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
 // mode or owner takes no space there: those steps fail for want of space
 // or quota through the fault library, in the access test's table.)
 TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
+  NEED_EXACT_COPIES();
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk";
   for (const char* tool : {"/usr/sbin/mkfs.ext4", "/usr/sbin/losetup", "/usr/bin/mount", "/usr/bin/umount"})
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is missing (e2fsprogs, mount)";

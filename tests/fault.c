@@ -413,6 +413,22 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, st
   return result;
 }
 
+// nanosleep, the sleep of the build on POSIX calls alone: counted, failed,
+// logged and cut short as clock_nanosleep is, under that name.
+int nanosleep(const struct timespec* length, struct timespec* left) {
+  static int (*next)(const struct timespec*, struct timespec*);
+  NEXT("nanosleep")
+  logsleep(CLOCK_MONOTONIC, 0, length);
+  int injected = fault("clock_nanosleep");
+  if (injected != 0) {
+    errno = injected;
+    return -1;
+  }
+  int result = setting("FAULT_NOWAIT") != 0 ? 0 : next(length, left);
+  returned("clock_nanosleep");
+  return result;
+}
+
 // The other wrapped calls: each only counts, fails or raises, then goes on.
 #define WRAP(type, name, failure, params, args) \
   type name params {                            \

@@ -171,6 +171,8 @@ TEST(RefusedCalls, ASaveOverAnOldFileEndsAsWhereNothingIsRefused) {
           << without.shown;
       for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
+        if (kPosixonly && refusal.fault != nullptr && std::string(refusal.fault).find("access") != std::string::npos)
+          continue;  // (that build looks by the name alone: no /proc to miss)
         Saveover with = saveover(o.old, saver, refusal);
         if (with.skipped) {
           skipped += std::string(refusal.what) + ": " + with.why + "; ";

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include "tests/build.h"
+
 #include <string>
 #include <vector>
 

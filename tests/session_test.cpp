@@ -242,6 +242,7 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
 // error, with standard output and standard error on one pipe in the order
 // they were written.
 TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
+  NEED_EXACT_COPIES();
   const std::string failed = kNotsaved + "Is a directory\n" + "quenmar: cannot save pay1.txt: Is a directory\n";
   const std::string refused = kNotsaved + "Input/output error\n" + "quenmar: cannot save pay1.txt: Input/output error\n";
   struct {
@@ -344,6 +345,7 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
 // whose place is taken by a folder, and a write that makes no progress
 // fails the save instead of trying for ever.
 TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
+  NEED_EXACT_COPIES();
   struct {
     std::vector<std::string> fault;  // none: pay1.txt is a folder
     const char* reason;
@@ -382,6 +384,7 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
 // opens are the old file's look where there is one, the new file's (each
 // try under a fresh name) and the folder's.
 TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
+  NEED_EXACT_COPIES();
   for (bool old : {false, true}) {
     for (const char* fault : {"open:1:4", "write:2:4", "fsync:1:4", "close:1:4", "close:2:4", "open:2:4",
                               "open:3:4", "fsync:2:4"}) {
@@ -777,6 +780,7 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
 
 // Outcome by root over another user's pay file, the new file stays that user's.
 TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
+  NEED_EXACT_COPIES();
   if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
   oldpayfile("old");
   ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
@@ -812,6 +816,7 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
 // once). A power cut after any
 // of these calls leaves the old pay1.txt or the whole new one.
 TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
+  NEED_EXACT_COPIES();
   std::string trace = folder + "/trace.txt";
   struct {
     bool old;  // an old pay1.txt
@@ -991,6 +996,7 @@ TEST_F(Sessions, AStrictRunTellsTheLineAndTheAnswerAcrossABufferRefill) {
 // PATH that is a folder, fails the save with its reason, and the session
 // goes on.
 TEST_F(Sessions, ThePayFileIsThePathGiven) {
+  NEED_EXACT_COPIES();
   const std::string work = folder + "/work";
   std::filesystem::create_directory(work);
   for (const char* name : {"/out", "/pay period 1"}) std::filesystem::create_directory(folder + name);
@@ -1082,6 +1088,7 @@ TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
 // that cannot be flushed, what the new file did not keep, a failed save and
 // the temporary file that could not be removed beside it.
 TEST_F(Sessions, EveryMessageNamesThePayFileAsGiven) {
+  NEED_EXACT_COPIES();
   const std::string work = folder + "/work", out = folder + "/out";
   std::filesystem::create_directory(work);
   std::filesystem::create_directory(out);

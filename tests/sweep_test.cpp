@@ -712,13 +712,20 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     const std::string notes = state == nomodes       ? "quenmar: pay1.txt: mode not kept: Operation not permitted\n"
                               : state == groupwriter ? "quenmar: pay1.txt: owner not kept: Operation not permitted\n"
                                                      : "";
-    EXPECT_EQ(base.ended.err, state == nomodes ? notes + notes : notes);
+    if (kExactcopies) {
+      EXPECT_EQ(base.ended.err, state == nomodes ? notes + notes : notes);
+    } else {
+      // Each save over the first one's file: the saver's alone, said.
+      std::istringstream lines(base.ended.err);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with("quenmar: pay1.txt: now the saver's alone; ")) << base.ended.err;
+    }
   }
-  if (state == nofowner) {
+  if (state == nofowner && kExactcopies) {
     EXPECT_EQ(base.uid, 65534u) << "the owner handed over last";
     EXPECT_EQ(base.mode, 0640u);
   }
-  if (state == setgidfolder || state == aclfile) {
+  if ((state == setgidfolder || state == aclfile) && kExactcopies) {
     EXPECT_EQ(base.gid, base.oldaccess.gid) << "the old file's group, not the folder's";
     if (state == setgidfolder) {
       EXPECT_NE(base.oldaccess.gid, 65534u) << "the old file is not of the folder's group to begin with";
