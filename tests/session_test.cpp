@@ -996,7 +996,6 @@ TEST_F(Sessions, AStrictRunTellsTheLineAndTheAnswerAcrossABufferRefill) {
 // PATH that is a folder, fails the save with its reason, and the session
 // goes on.
 TEST_F(Sessions, ThePayFileIsThePathGiven) {
-  NEED_EXACT_COPIES();
   const std::string work = folder + "/work";
   std::filesystem::create_directory(work);
   for (const char* name : {"/out", "/pay period 1"}) std::filesystem::create_directory(folder + name);
@@ -1030,12 +1029,12 @@ TEST_F(Sessions, ThePayFileIsThePathGiven) {
     std::string tail = kMenu + kExit + kMenu + kExit + kFarewell;
     if (r.reason == nullptr) {
       EXPECT_EQ(run.out, head + kSaved + tail) << r.path;
-      EXPECT_EQ(run.err, "") << r.path;
+      EXPECT_EQ(run.err, alonenote(r.path, "ACL and mode")) << r.path;
       EXPECT_EQ(run.status, 0) << r.path;
       EXPECT_EQ(readfile(folder + r.file), kFilehead + row) << r.path;
       struct stat st;
       ASSERT_EQ(stat((folder + r.file).c_str(), &st), 0) << r.path;
-      EXPECT_EQ(st.st_mode & 07777, 0640u) << r.path;
+      EXPECT_EQ(st.st_mode & 07777, kExactcopies ? 0640u : 0600u) << r.path;
       std::filesystem::remove(folder + r.file);
     } else {
       EXPECT_EQ(run.out, head + kNotsaved + r.reason + "\n" + tail) << r.path;
@@ -1088,7 +1087,6 @@ TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
 // that cannot be flushed, what the new file did not keep, a failed save and
 // the temporary file that could not be removed beside it.
 TEST_F(Sessions, EveryMessageNamesThePayFileAsGiven) {
-  NEED_EXACT_COPIES();
   const std::string work = folder + "/work", out = folder + "/out";
   std::filesystem::create_directory(work);
   std::filesystem::create_directory(out);
@@ -1099,7 +1097,10 @@ TEST_F(Sessions, EveryMessageNamesThePayFileAsGiven) {
     std::string messages;  // standard error; "TEMP" for the temporary file's name
   } cases[] = {
       {"fsync:2:5", false, "quenmar: cannot sync the folder of " + path + ": Input/output error\n"},
-      {"fchmod:1:1", true, "quenmar: " + path + ": mode not kept: Operation not permitted\n"},
+      // (Where no exact copy can be made, the new file is the saver's alone
+      // by itself.)
+      {kExactcopies ? "fchmod:1:1" : "", true,
+       kExactcopies ? "quenmar: " + path + ": mode not kept: Operation not permitted\n" : alonenote(path, "ACL")},
       {"rename:1:28,unlink:1:1", false,
        "quenmar: TEMP left behind: Operation not permitted\nquenmar: cannot save " + path +
            ": No space left on device\n"},
