@@ -1,8 +1,10 @@
 // Saves over an old file where the newer call that judges it is refused: a
 // container's seccomp filter that answers faccessat2 with ENOSYS or EPERM
 // (tests/seccomp.c), and a C library that refuses the flag (EINVAL, from
-// the fault library), also where /proc is missing. Each save succeeds or is refused exactly as where
-// nothing is refused, and the new file has exactly the same access.
+// the fault library), also where /proc is missing. Each save succeeds or
+// is refused exactly as where nothing is refused, and the new file has
+// exactly the same access. And a whole session under a filter that refuses
+// every call newer than the oldest maintained kernels.
 
 #include <gtest/gtest.h>
 
@@ -49,10 +51,10 @@ std::string fileshown(const std::string& path) {
 // refusal says: what it said, the pay file and the target of a symlink
 // as it left them, what else the folder holds, and the calls it made.
 struct Saveover {
-  std::string shown;                 // all of it, to compare with the save where nothing is refused
-  std::vector<std::string> calls;    // the wrapped calls it made
+  std::string shown;               // all of it, to compare with the save where nothing is refused
+  std::vector<std::string> calls;  // the wrapped calls it made
   bool skipped = false;
-  std::string why;                   // why it was skipped
+  std::string why;                 // why it was skipped
 };
 
 struct Refusal {
@@ -133,9 +135,9 @@ Saveover saveover(Old old, uid_t saver, const Refusal& refusal) {
 // target untouched) and, for root, another user's file (handed back to
 // its owner). With faccessat2 refused by a filter (ENOSYS, EPERM) or the
 // flag refused by the C library (EINVAL), also without /proc, each save
-// ends exactly as where
-// nothing is refused, and where the old file is judged, the program takes
-// the older way (access) after a refusal that reaches it.
+// ends exactly as where nothing is refused, and where the old file is
+// judged, the program takes the older way (access) after a refusal that
+// reaches it.
 TEST(RefusedCalls, ASaveOverAnOldFileEndsAsWhereNothingIsRefused) {
   if (*QUENMAR_SECCOMP == '\0') GTEST_SKIP() << "no seccomp filters on this system";
   const Refusal refusals[] = {
@@ -189,10 +191,6 @@ TEST(RefusedCalls, ASaveOverAnOldFileEndsAsWhereNothingIsRefused) {
   }
   if (!skipped.empty()) GTEST_SKIP() << "skipped: " << skipped;
 }
-
-}  // namespace
-
-namespace {
 
 // A whole session (two saves, the second over the first's file, and a rate
 // change behind the passcode) in a container whose filter refuses every
