@@ -19,7 +19,9 @@
 // terminal.cpp (echo and the signals while a secret is read), output.cpp (the output buffer and
 // its failure), format.cpp (the number formats), input.cpp (the input
 // buffer and its refill), scan.cpp (the number grammar and the words) and
-// reads.cpp (the reads, their recovery and the end of input). Each is
+// reads.cpp (the reads, their recovery and the end of input), and beside
+// them system_SYSTEM.cpp, the calls that differ between systems (one file
+// per system behind system.h, chosen by the build). Each is
 // written against this header and the private headers of the files below
 // it (retry.h, terminal.h, output.h, input.h, scan.h), which are for the layer
 // alone; the rest of the program includes only this one.
@@ -133,6 +135,30 @@ void endsecret();
 
 // The whole of stzText (white space around it allowed) as one whole number.
 bool parsewhole(const char* stzText, int16_t& numTarget);
+
+// ---- The system ------------------------------------------------------------------
+
+// Waits numMilliseconds by the monotonic clock, whatever signals arrive
+// meanwhile.
+void pausefor(int numMilliseconds);
+// Takes a setting out of the environment with no copy left behind: every
+// entry by that name (not only the first, which getenv finds), name and
+// value, is overwritten where it was kept, in a way the compiler may not
+// drop, so that /proc/PID/environ no longer shows it; each entry's place is
+// given to stzBlank ("NAME=", kept for the whole run), which then leaves
+// the environment with the rest.
+void forgetsetting(char* stzBlank);
+// No core file, which could hold a secret in clear: the core-file limit
+// is 0, and where the system has it, the process may not dump (the kernel
+// ignores the limit when core files go to a program, a core_pattern that
+// starts with "|", and a system setting, suid_dumpable, can override the
+// flag: both ways are kept where there are both).
+void nocoredumps();
+// Opens the stand-in for the closed standard descriptor numFd, which takes
+// its number when the lower ones are open: a descriptor that refuses the
+// reads of standard input and the writes of standard output and error
+// with EBADF, as a closed one does. The descriptor, or -1 with errno set.
+int standin(int numFd);
 
 // ---- For tests -------------------------------------------------------------------
 

@@ -17,7 +17,9 @@ bool notready() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 int pollretry(pollfd* aryFds, nfds_t numCount, int numTimeout) {
   int numReady;
-  while ((numReady = poll(aryFds, numCount, numTimeout)) < 0 && errno == EINTR) {
+  // EAGAIN: the system lacked a resource for the wait that it may have a
+  // moment later, as POSIX allows; made again as an interruption is.
+  while ((numReady = poll(aryFds, numCount, numTimeout)) < 0 && (errno == EINTR || errno == EAGAIN)) {
   }
   return numReady;
 }

@@ -14,7 +14,8 @@
 // wait itself fails.
 using Waitroutine = bool (*)(int numFd, short numEvents);
 
-// poll, made again after an interruption (with its whole timeout).
+// poll, made again after an interruption or a passing lack of resources
+// (EAGAIN), with its whole timeout.
 int pollretry(pollfd* aryFds, nfds_t numCount, int numTimeout);
 // Waits until numFd is ready for numEvents (POLLIN, POLLOUT), through
 // interruptions. False, with errno set, when the wait itself fails.

@@ -14,7 +14,6 @@
 // between the two.
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "dialogue.h"
 #include "retry.h"
 #include "terminal.h"
+#include "system.h"
 
 volatile sig_atomic_t bEchooff = 0;
 
@@ -74,9 +74,7 @@ bool issecretsignal(int numSignal) {
   if (numSignal == SIGKILL || numSignal == SIGSTOP || numSignal == SIGCHLD || numSignal == SIGURG ||
       numSignal == SIGWINCH)
     return false;
-  // (holdsecret asks for 1 to NSIG - 1, and NSIG - 1 is SIGRTMAX: the last
-  // bound never fails.)
-  return numSignal < 32 || (numSignal >= SIGRTMIN && numSignal <= SIGRTMAX);
+  return numSignal < 32 || isextrasignal(numSignal);
 }
 
 bool isstopsignal(int numSignal) { return numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU; }
@@ -325,7 +323,7 @@ bool echooff() {
   // (Counted only here: after a stop, lines typed with echo off before it
   // may wait in the queue too, and the stand-in is the safer guess.)
   int numPending = 0;
-  numShownlines = bQuiet && ioctl(numTtyfd, TIOCINQ, &numPending) == 0 ? numPending : 0;
+  numShownlines = bQuiet && typedahead(numTtyfd, numPending) ? numPending : 0;
   if (!bDone) {
     int numError = errno;
     bEchooff = 0;

@@ -4,12 +4,7 @@
 // dialogue's texts, spelling included ("manger", "tax  rate"), are the
 // program's own: scripts that drive the program match them byte for byte.
 
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "pay.h"
 #include "dialogue.h"
@@ -42,16 +37,7 @@ void askrate(const char* stzLabel, const char* stzPrompt, const char* stzConfirm
 void wrongpasscodewait() {
   flushoutput();
   holdtyped();
-  timespec structUntil;
-  clock_gettime(CLOCK_MONOTONIC, &structUntil);
-  structUntil.tv_sec += numWrongwait / 1000;
-  structUntil.tv_nsec += long(numWrongwait % 1000) * 1000000L;
-  if (structUntil.tv_nsec >= 1000000000L) {  // (never for a wait of whole seconds)
-    structUntil.tv_sec += 1;
-    structUntil.tv_nsec -= 1000000000L;
-  }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &structUntil, nullptr) == EINTR) {
-  }
+  pausefor(numWrongwait);
   droptypedsince();
 }
 
@@ -62,19 +48,10 @@ void loadpasscode() {
   int16_t numValue = 0;
   numPasscode = (stzSetting != nullptr && parsewhole(stzSetting, numValue) && numValue >= 1) ? numValue : 0;
   // No copy of it stays behind: the variable leaves the environment, and
-  // the bytes of every entry by that name (not only the first, which getenv
-  // found), name and value, are overwritten where they were kept
-  // (explicit_bzero, which the compiler may not drop as it may a memset), so
-  // that /proc/PID/environ no longer shows them. Each entry's place is given
-  // to a blank one, which unsetenv then removes with the rest.
+  // the bytes of every entry by that name are overwritten where they were
+  // kept.
   static char stzBlank[] = "QUENMAR_PASSCODE=";
-  const size_t numNamelen = sizeof stzBlank - 1;
-  for (char** aryEntry = environ; *aryEntry != nullptr; ++aryEntry) {
-    if (std::strncmp(*aryEntry, stzBlank, numNamelen) != 0) continue;
-    explicit_bzero(*aryEntry, std::strlen(*aryEntry));
-    *aryEntry = stzBlank;
-  }
-  unsetenv("QUENMAR_PASSCODE");
+  forgetsetting(stzBlank);
 }
 
 void editrate() {

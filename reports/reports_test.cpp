@@ -163,6 +163,7 @@ TEST_F(Payfile, ASecondShorterSaveLeavesNothingOfTheFirst) {
 }
 
 TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
+  NEED_EXACT_COPIES();
   numArryval = -1;
   {
     std::FILE* old = std::fopen("pay1.txt", "w");
@@ -313,7 +314,8 @@ TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
     struct stat st;
     ASSERT_EQ(lstat("pay1.txt", &st), 0) << c.what;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the name is replaced by a regular file";
-    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+    // (Where no exact copy can be made, an old regular file's is 0600.)
+    EXPECT_EQ(st.st_mode & 07777, kExactcopies || c.mode == 0644 ? c.mode : 0600u) << c.what;
     EXPECT_EQ(readfile("pay1.txt"), kFilehead) << c.what;
   }
 }

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +15,9 @@
 #include <string>
 
 #include "save.h"
+#include "system.h"
 
 namespace {
-
-const char stzAclname[] = "system.posix_acl_access";  // the access ACL, as the kernel keeps it
-constexpr size_t numAclmax = 65536;                   // the largest attribute
 
 // The call made again for as long as a signal interrupts it: for the calls
 // that may be interrupted (open, write, poll, fsync). Its result, or -1 with
@@ -58,17 +55,17 @@ std::string folderof(const std::string& stzPath) {
   return numSlash == 0 ? "/" : stzPath.substr(0, numSlash);
 }
 
-// Judges the old file through numFd, opened on it without following a
-// symlink and without opening it for reading or writing. 0, or the error
+// Judges the old file through structLook, a look at it that neither
+// follows a symlink nor opens it for reading or writing. 0, or the error
 // that refuses the save.
-int judgeopened(int numFd, const char* stzPath, const std::string& stzFolder, Oldfile& structOld) {
-  if (fstat(numFd, &structOld.structStat) != 0) return errno;
+int judgeopened(const Look& structLook, const std::string& stzFolder, Oldfile& structOld) {
+  if (int numError = lookstat(structLook, structOld.structStat); numError != 0) return numError;
   // Swapped for another kind of file since the lstat: judged as none.
   if (!S_ISREG(structOld.structStat.st_mode)) return 0;
   // The kernel decides whether the saver may write it, as it would decide
   // an open for writing, without one: no lease of another process is
   // broken and no watcher sees a write.
-  if (faccessat(numFd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) return errno;
+  if (int numError = maywrite(structLook, structOld.structStat); numError != 0) return numError;
   // In a world-writable sticky folder, a file that belongs to neither the
   // saver nor the folder's owner may have been planted there: the new
   // content would go to whoever planted it. The kernel refuses to open such
@@ -79,26 +76,14 @@ int judgeopened(int numFd, const char* stzPath, const std::string& stzFolder, Ol
   if ((structFolder.st_mode & S_ISVTX) != 0 && (structFolder.st_mode & S_IWOTH) != 0 && numOwner != geteuid() &&
       numOwner != structFolder.st_uid)
     return EPERM;
-  // Its ACL, through the descriptor's own name (an ACL cannot be read
-  // through a descriptor that is only a path). Where that name is missing
-  // (no /proc, as in a bare chroot), through the file's name, and then only
-  // while the name still shows the file judged.
-  std::string stzSelf = "/proc/self/fd/" + std::to_string(numFd);
+  // Its ACL. A refusal, or a system that cannot say (ENOTSUP), leaves the
+  // ACL unread: the new file becomes the saver's alone. Any other error
+  // (EIO, another file by that name since it was judged: EAGAIN, ...)
+  // fails the save, as at every step.
   structOld.stzAcl.resize(numAclmax);
-  ssize_t numRead = getxattr(stzSelf.c_str(), stzAclname, structOld.stzAcl.data(), structOld.stzAcl.size());
-  if (numRead < 0 && errno == ENOENT) {
-    numRead = lgetxattr(stzPath, stzAclname, structOld.stzAcl.data(), structOld.stzAcl.size());
-    int numReaderror = errno;
-    struct stat structNow;
-    if (lstat(stzPath, &structNow) != 0) return errno;
-    if (structNow.st_dev != structOld.structStat.st_dev || structNow.st_ino != structOld.structStat.st_ino)
-      return EAGAIN;  // another file by that name since it was judged: a save tried again judges it anew
-    errno = numReaderror;
-  }
-  // A refusal leaves the ACL unread: the new file becomes the saver's
-  // alone. Any other error (EIO, ...) fails the save, as at every step.
-  if (numRead < 0 && !isnoacl(errno) && !isrefusal(errno)) return errno;
-  structOld.numAclerror = numRead < 0 && !isnoacl(errno) ? errno : 0;
+  ssize_t numRead = readacl(structLook, structOld.structStat, structOld.stzAcl.data(), structOld.stzAcl.size());
+  if (numRead < 0 && !isrefusal(errno)) return errno;
+  structOld.numAclerror = numRead < 0 ? errno : 0;
   structOld.stzAcl.resize(numRead > 0 ? size_t(numRead) : 0);
   structOld.bRegular = true;
   return 0;
@@ -114,10 +99,10 @@ int judgeoldfile(const char* stzPath, const std::string& stzFolder, Oldfile& str
   if (lstat(stzPath, &structItself) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(structItself.st_mode)) return EISDIR;
   if (!S_ISREG(structItself.st_mode)) return 0;
-  int numFd = retried([&] { return open(stzPath, O_PATH | O_NOFOLLOW | O_CLOEXEC); });
-  if (numFd < 0) return errno;
-  int numError = judgeopened(numFd, stzPath, stzFolder, structOld);
-  close(numFd);
+  Look structLook;
+  if (int numError = startlook(stzPath, structLook); numError != 0) return numError;
+  int numError = judgeopened(structLook, stzFolder, structOld);
+  endlook(structLook);
   return numError;
 }
 
@@ -162,8 +147,13 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen) {
   while (numLen > 0) {
     ssize_t numWritten = retried([&] { return write(numFd, aryBytes, numLen); });
     if (numWritten < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The wait made again after an interruption and after a passing lack
+      // of resources (EAGAIN, as POSIX allows poll).
       struct pollfd structWait = {numFd, POLLOUT, 0};
-      if (retried([&] { return poll(&structWait, 1, -1); }) < 0) return false;
+      int numReady;
+      while ((numReady = poll(&structWait, 1, -1)) < 0 && (errno == EINTR || errno == EAGAIN)) {
+      }
+      if (numReady < 0) return false;
       continue;
     }
     if (numWritten < 0) return false;
@@ -178,13 +168,8 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen) {
 }
 
 // Whether the file open as numFd has an access ACL, or may have one (the
-// file system cannot tell). (A probe is never 0: the kernel keeps no empty
-// ACL, and takes one written empty for its removal.)
-bool mayhaveacl(int numFd) {
-  char aryProbe[1];
-  ssize_t numAcl = fgetxattr(numFd, stzAclname, aryProbe, 0);
-  return numAcl > 0 || (numAcl < 0 && !isnoacl(errno));
-}
+// file system cannot tell).
+bool mayhaveacl(int numFd) { return hasacl(numFd) != 0; }
 
 // What the new file is, as fstat shows it: the saver's alone (no access for
 // the group or others, no ACL), an exact copy of an old file without an
@@ -247,16 +232,14 @@ int keepaccess(int numFd, const struct stat& structNew, const Oldfile& structOld
   // is set. One that cannot be removed fails the save, unless it is gone
   // already, or the file system cannot tell whether there is one and then
   // says it keeps none.
-  char aryProbe[1];
-  ssize_t numInherited = fgetxattr(numFd, stzAclname, aryProbe, 0);
-  if ((numInherited > 0 || (numInherited < 0 && !isnoacl(errno))) && fremovexattr(numFd, stzAclname) != 0 &&
-      errno != ENODATA && (numInherited > 0 || !isnoacl(errno)))
+  int numInherited = hasacl(numFd);
+  if (numInherited != 0 && removeacl(numFd) != 0 && errno != ENODATA && (numInherited > 0 || !isnoacl(errno)))
     return errno;
   if (structOld.numAclerror != 0) return keepalone(numFd, structOld, structOld.numAclerror, numPartacl, structDone);
   if (structNew.st_gid != structWas.st_gid && fchown(numFd, uid_t(-1), structWas.st_gid) != 0)
     return isrefusal(errno) ? keepalone(numFd, structOld, errno, numPartgroup, structDone) : errno;
   bool bAcl = !structOld.stzAcl.empty();
-  int numCopied = bAcl ? fsetxattr(numFd, stzAclname, structOld.stzAcl.data(), structOld.stzAcl.size(), 0)
+  int numCopied = bAcl ? setacl(numFd, structOld.stzAcl.data(), structOld.stzAcl.size())
                        : fchmod(numFd, structWas.st_mode & 0777);
   if (numCopied != 0)
     return isrefusal(errno) ? keepalone(numFd, structOld, errno, bAcl ? numPartacl : numPartmode, structDone)

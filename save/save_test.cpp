@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "save.h"
+#include "tests/build.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ TEST_F(Save, AFreshFileIsMadeAsAnyNewFile) {
 // (One that the saver may not write, as a user other than root, refuses
 // the save.)
 TEST_F(Save, AnOldFilesAccessIsCopiedExactly) {
+  NEED_EXACT_COPIES();
   const bool root = geteuid() == 0;
   struct {
     mode_t mode;
@@ -239,7 +241,8 @@ TEST_F(Save, AFilePlantedInAStickyFolderIsNotReplaced) {
     EXPECT_EQ(readall(path), c.error == 0 ? kContent : "old");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, c.owner);
+    // (Where no exact copy can be made, root's new file is root's alone.)
+    EXPECT_EQ(st.st_uid, kExactcopies || c.error != 0 ? c.owner : 0u);
     EXPECT_EQ(names(folder), std::vector<std::string>{"pay1.txt"});
     std::filesystem::remove(path);
   }

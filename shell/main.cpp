@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <getopt.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,7 +132,7 @@ void takestandardfds() {
     if (fcntl(numFd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number, numFd, since the ones below it are taken.
     int numTaken;
-    while ((numTaken = open("/", O_PATH)) < 0 && errno == EINTR) {
+    while ((numTaken = standin(numFd)) < 0 && errno == EINTR) {
     }
     if (numTaken < 0) {
       char stzSubject[48];
@@ -155,22 +153,12 @@ void ignorefilesizelimit() {
   sigaction(SIGXFSZ, &structIgnore, nullptr);
 }
 
-// The passcode must not land in a core file. Both ways are kept: the kernel
-// ignores RLIMIT_CORE when core files go to a program (a core_pattern that
-// starts with "|"), and a system setting (suid_dumpable) can override the
-// process's own dumpable flag.
-void nocoredumps() {
-  rlimit structNone = {0, 0};
-  setrlimit(RLIMIT_CORE, &structNone);
-  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   ignorefilesizelimit();
   takestandardfds();
-  nocoredumps();
+  nocoredumps();  // the passcode must not land in a core file
   readarguments(argc, argv);
   atendofinput(trailermessage);
   routineEditlisting = displaydata2;

@@ -85,6 +85,7 @@ class Access : public testing::Test {
 // In a setgid folder the new file takes the folder's group; the old file's
 // group comes back, so that group may not read the pay.
 TEST_F(Access, ASetgidFolderChangesNoGroup) {
+  NEED_EXACT_COPIES();
   NEED_ROOT();
   ASSERT_EQ(chown(folder.c_str(), 0, 65534), 0);
   ASSERT_EQ(chmod(folder.c_str(), 02770), 0);
@@ -102,6 +103,7 @@ TEST_F(Access, ASetgidFolderChangesNoGroup) {
 // the save happens, the new file is the saver's alone, and standard error
 // says what differs from the old one.
 TEST_F(Access, AGroupThatCannotBeKeptLeavesTheFileToTheSaverAlone) {
+  NEED_EXACT_COPIES();
   NEED_ROOT();
   ASSERT_EQ(chown(folder.c_str(), 65534, 0), 0);
   ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
@@ -122,6 +124,7 @@ TEST_F(Access, AGroupThatCannotBeKeptLeavesTheFileToTheSaverAlone) {
 // Root without the right to change owners still saves over another user's
 // file; what it could not keep is said, and the file is the saver's alone.
 TEST_F(Access, RootWithoutTheRightToChangeOwnersStillSaves) {
+  NEED_EXACT_COPIES();
   NEED_ROOT();
   oldfile(65534, 65534, 0640);
   Outcome r = runprocess(saveonce({"/usr/bin/setpriv", "--bounding-set=-chown"}));
@@ -135,6 +138,7 @@ TEST_F(Access, RootWithoutTheRightToChangeOwnersStillSaves) {
 // An ACL on the old file is kept: a named user who could read still can,
 // and the owning group gets no more than the mask.
 TEST_F(Access, AnAccessControlListIsKept) {
+  NEED_EXACT_COPIES();
   oldfile(geteuid(), getegid(), 0640);
   if (!setfacl({"-m", "u:65534:r,g::r,m::r", "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
   const std::string before = acl("pay1.txt");
@@ -149,6 +153,7 @@ TEST_F(Access, AnAccessControlListIsKept) {
 // A folder's default ACL gives no named user access to a pay file that had
 // none; a pay file made fresh there takes it, as a new file does.
 TEST_F(Access, AFoldersDefaultAclOpensNoOldPayFile) {
+  NEED_EXACT_COPIES();
   if (!setfacl({"-d", "-m", "u:65534:rw", "."})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
   oldfile(geteuid(), getegid(), 0600);
   ASSERT_EQ(lremovexattr(path("pay1.txt").c_str(), "system.posix_acl_access"), 0);
@@ -234,6 +239,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
 // narrowed, it has no more access than the old pay1.txt, and standard error
 // says which of the two it is.
 TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescriptor) {
+  NEED_EXACT_COPIES();
   struct {
     const char* what;
     std::string fault;
@@ -356,6 +362,7 @@ TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
 // goes on. A pay file made fresh is never changed at all: no change of its
 // mode is even tried.
 TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
+  NEED_EXACT_COPIES();
   struct {
     const char* what;
     const char* fault;    // FAULT_FAIL
@@ -423,6 +430,7 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
 // save fails, unless it is gone already). Run as root (the old files belong
 // to other users).
 TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
+  NEED_EXACT_COPIES();
   NEED_ROOT();
   const std::string alone = "now the saver's alone; ";
   struct {
@@ -555,6 +563,7 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
 // which is retried. On a file system that refuses modes, a new file whose
 // access cannot be told is not taken for one as narrow as the old.
 TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
+  NEED_EXACT_COPIES();
   struct {
     const char* what;
     std::vector<std::string> settings;
@@ -632,7 +641,8 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     // The mode is refused: a note on standard error, which is closed. (With
     // no input or no output, the run ends before it saves.)
     if (!c.fault.empty()) command.env = plainenv(faults({"FAULT_FAIL=" + c.fault}));
-    else if (c.closed == 2) command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
+    // (Where no exact copy can be made, the note comes by itself.)
+    else if (c.closed == 2 && kExactcopies) command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
     command.closed = {c.closed};
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.status);
@@ -761,12 +771,15 @@ TEST_F(Access, EachGuardAgainstACoreFileShowsInProc) {
                   (n = read(shown, buffer, sizeof buffer)) > 0;)
     screen.append(buffer, size_t(n));
   EXPECT_EQ(corelimit(pid), "0 0");
-  EXPECT_EQ(owner(pid), 0u) << "a process that may dump is its user's";
+  if (!kPosixonly) {
+    EXPECT_EQ(owner(pid), 0u) << "a process that may dump is its user's";
+  }
   close(feed);
   Outcome r = waitprocess(pid, deadline, {{shown, &screen}});
   close(shown);
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.timedout);
+  if (kPosixonly) GTEST_SKIP() << "the build on POSIX calls alone cannot refuse a dump: the core-file limit alone guards";
 }
 
 TEST_F(Access, NoCoreFileHoldsThePasscode) {

@@ -152,6 +152,7 @@ class AccessTable : public testing::Test {
 };
 
 TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
+  NEED_EXACT_COPIES();
   const Row rows[] = {
       {"root saves", 0640, "", ""},
       {"root without CAP_CHOWN saves", 0640, "", "", false, rootnochown},
@@ -423,6 +424,7 @@ class Exfat : public testing::Test {
 };
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
+  NEED_EXACT_COPIES();
   const std::string oldacl = "FAULT_FAIL=getxattr:1:1";  // the old file's ACL unread (refused)
   struct {
     const char* what;
@@ -492,6 +494,7 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
 // block: on the full disk, the old file's ACL given to a fresh file must
 // fail for want of space, or the test is skipped with what happened.
 TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
+  NEED_EXACT_COPIES();
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk";
   for (const char* tool :
        {"/usr/sbin/mkfs.ext4", "/usr/sbin/losetup", "/usr/bin/mount", "/usr/bin/umount", "/usr/bin/setfacl"})

@@ -413,6 +413,22 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, st
   return result;
 }
 
+// nanosleep, the sleep of the build on POSIX calls alone: counted, failed,
+// logged and cut short as clock_nanosleep is, under that name.
+int nanosleep(const struct timespec* length, struct timespec* left) {
+  static int (*next)(const struct timespec*, struct timespec*);
+  NEXT("nanosleep")
+  logsleep(CLOCK_MONOTONIC, 0, length);
+  int injected = fault("clock_nanosleep");
+  if (injected != 0) {
+    errno = injected;
+    return -1;
+  }
+  int result = setting("FAULT_NOWAIT") != 0 ? 0 : next(length, left);
+  returned("clock_nanosleep");
+  return result;
+}
+
 // The other wrapped calls: each only counts, fails or raises, then goes on.
 #define WRAP(type, name, failure, params, args) \
   type name params {                            \
@@ -474,6 +490,7 @@ WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size
 WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
 WRAP(ssize_t, lgetxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
 WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags))
+WRAP(int, access, -1, (const char* path, int mode), (path, mode))
 WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue))
 WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit))
 

@@ -96,6 +96,7 @@ const std::string& sharedcopies() {
     std::filesystem::copy_file(QUENMAR_BINARY, made + "/quenmar");
     std::filesystem::copy_file(QUENMAR_FAULT, made + "/" + std::filesystem::path(QUENMAR_FAULT).filename().string());
     std::filesystem::copy_file(QUENMAR_LAUNCH, made + "/launch");
+    if (*QUENMAR_SECCOMP != '\0') std::filesystem::copy_file(QUENMAR_SECCOMP, made + "/seccomp");
     return made;
   }();
   return folder;

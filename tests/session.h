@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include "tests/build.h"
+
 #include <string>
 #include <vector>
 
@@ -35,8 +37,8 @@ Session runsession(const std::string& input, const std::string& folder,
 std::vector<std::string> faults(const std::vector<std::string>& settings);
 
 // For runs as other users: a folder every user may reach, made once, with
-// copies of the program ("quenmar"), the fault library (its own file name)
-// and the launcher ("launch"). Aborts the run when there is no such place.
+// copies of the program ("quenmar"), the fault library (its own file name),
+// the launcher ("launch") and, on Linux, the seccomp launcher ("seccomp"). Aborts the run when there is no such place.
 const std::string& sharedcopies();
 
 // As faults(), with the library's copy in sharedcopies(): for a program run

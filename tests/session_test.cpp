@@ -242,6 +242,7 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
 // error, with standard output and standard error on one pipe in the order
 // they were written.
 TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
+  NEED_EXACT_COPIES();
   const std::string failed = kNotsaved + "Is a directory\n" + "quenmar: cannot save pay1.txt: Is a directory\n";
   const std::string refused = kNotsaved + "Input/output error\n" + "quenmar: cannot save pay1.txt: Input/output error\n";
   struct {
@@ -344,6 +345,7 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
 // whose place is taken by a folder, and a write that makes no progress
 // fails the save instead of trying for ever.
 TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
+  NEED_EXACT_COPIES();
   struct {
     std::vector<std::string> fault;  // none: pay1.txt is a folder
     const char* reason;
@@ -382,6 +384,7 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
 // opens are the old file's look where there is one, the new file's (each
 // try under a fresh name) and the folder's.
 TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
+  NEED_EXACT_COPIES();
   for (bool old : {false, true}) {
     for (const char* fault : {"open:1:4", "write:2:4", "fsync:1:4", "close:1:4", "close:2:4", "open:2:4",
                               "open:3:4", "fsync:2:4"}) {
@@ -777,6 +780,7 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
 
 // Outcome by root over another user's pay file, the new file stays that user's.
 TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
+  NEED_EXACT_COPIES();
   if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
   oldpayfile("old");
   ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
@@ -812,6 +816,7 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
 // once). A power cut after any
 // of these calls leaves the old pay1.txt or the whole new one.
 TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
+  NEED_EXACT_COPIES();
   std::string trace = folder + "/trace.txt";
   struct {
     bool old;  // an old pay1.txt
@@ -1024,12 +1029,12 @@ TEST_F(Sessions, ThePayFileIsThePathGiven) {
     std::string tail = kMenu + kExit + kMenu + kExit + kFarewell;
     if (r.reason == nullptr) {
       EXPECT_EQ(run.out, head + kSaved + tail) << r.path;
-      EXPECT_EQ(run.err, "") << r.path;
+      EXPECT_EQ(run.err, alonenote(r.path, "ACL and mode")) << r.path;
       EXPECT_EQ(run.status, 0) << r.path;
       EXPECT_EQ(readfile(folder + r.file), kFilehead + row) << r.path;
       struct stat st;
       ASSERT_EQ(stat((folder + r.file).c_str(), &st), 0) << r.path;
-      EXPECT_EQ(st.st_mode & 07777, 0640u) << r.path;
+      EXPECT_EQ(st.st_mode & 07777, kExactcopies ? 0640u : 0600u) << r.path;
       std::filesystem::remove(folder + r.file);
     } else {
       EXPECT_EQ(run.out, head + kNotsaved + r.reason + "\n" + tail) << r.path;
@@ -1092,7 +1097,10 @@ TEST_F(Sessions, EveryMessageNamesThePayFileAsGiven) {
     std::string messages;  // standard error; "TEMP" for the temporary file's name
   } cases[] = {
       {"fsync:2:5", false, "quenmar: cannot sync the folder of " + path + ": Input/output error\n"},
-      {"fchmod:1:1", true, "quenmar: " + path + ": mode not kept: Operation not permitted\n"},
+      // (Where no exact copy can be made, the new file is the saver's alone
+      // by itself.)
+      {kExactcopies ? "fchmod:1:1" : "", true,
+       kExactcopies ? "quenmar: " + path + ": mode not kept: Operation not permitted\n" : alonenote(path, "ACL")},
       {"rename:1:28,unlink:1:1", false,
        "quenmar: TEMP left behind: Operation not permitted\nquenmar: cannot save " + path +
            ": No space left on device\n"},

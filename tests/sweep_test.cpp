@@ -182,7 +182,7 @@ bool leavesrunning(int number) {
 const std::map<std::string, std::vector<int>> kErrors = {
     {"read", {EIO, EINTR, EAGAIN}},
     {"write", {EIO, ENOSPC, EDQUOT, EFBIG, EPIPE, EINTR, EAGAIN}},
-    {"poll", {EINTR, ENOMEM}},
+    {"poll", {EINTR, EAGAIN, ENOMEM}},
     {"open", {EACCES, EMFILE, EIO, EINTR, ENOSPC, EDQUOT, EEXIST}},
     {"close", {EIO, EDQUOT, EINTR}},
     {"fsync", {EIO, ENOSPC, EDQUOT, EINVAL, EINTR}},
@@ -205,7 +205,8 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"fgetxattr", {EACCES, EIO, ERANGE}},
     {"getxattr", {EACCES, EIO, ENOENT, ERANGE}},
     {"lgetxattr", {EIO, ENOENT}},
-    {"faccessat", {EACCES, EROFS, ETXTBSY, EIO}},
+    {"faccessat", {EACCES, EROFS, ETXTBSY, EIO, EINVAL, ENOSYS, EPERM}},
+    {"access", {EACCES, EROFS, ETXTBSY, EIO, ENOENT}},
     {"fsetxattr", {EPERM, ENOSPC, EDQUOT, EIO, ENOTSUP}},
     {"fremovexattr", {EPERM, EIO}},
     {"tcflush", {EIO}},
@@ -711,13 +712,20 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     const std::string notes = state == nomodes       ? "quenmar: pay1.txt: mode not kept: Operation not permitted\n"
                               : state == groupwriter ? "quenmar: pay1.txt: owner not kept: Operation not permitted\n"
                                                      : "";
-    EXPECT_EQ(base.ended.err, state == nomodes ? notes + notes : notes);
+    if (kExactcopies) {
+      EXPECT_EQ(base.ended.err, state == nomodes ? notes + notes : notes);
+    } else {
+      // Each save over the first one's file: the saver's alone, said.
+      std::istringstream lines(base.ended.err);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.starts_with("quenmar: pay1.txt: now the saver's alone; ")) << base.ended.err;
+    }
   }
-  if (state == nofowner) {
+  if (state == nofowner && kExactcopies) {
     EXPECT_EQ(base.uid, 65534u) << "the owner handed over last";
     EXPECT_EQ(base.mode, 0640u);
   }
-  if (state == setgidfolder || state == aclfile) {
+  if ((state == setgidfolder || state == aclfile) && kExactcopies) {
     EXPECT_EQ(base.gid, base.oldaccess.gid) << "the old file's group, not the folder's";
     if (state == setgidfolder) {
       EXPECT_NE(base.oldaccess.gid, 65534u) << "the old file is not of the folder's group to begin with";
@@ -847,7 +855,7 @@ TEST(SweepCoverage, EveryCallThatCanFailIsWrapped) {
   std::map<std::string, std::string> wrapped = symbols({"/usr/bin/nm", "-D", "--defined-only", QUENMAR_FAULT});
   const std::set<std::string> cannotfail = {
       "_exit", "exit", "abort", "fcntl", "memcmp", "getenv", "getopt_long", "unsetenv", "explicit_bzero", "__explicit_bzero_chk",
-      "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getpid", "getpgrp", "umask", "clock_gettime",
+      "opterr", "optind", "optopt", "optarg", "geteuid", "getegid", "getuid", "getgid", "getpid", "getpgrp", "umask", "clock_gettime",
       "memcpy", "memmove", "memset", "strlen", "strcmp", "strncmp", "environ", "__environ", "strerror", "strtod", "snprintf", "sigemptyset",
       "sigfillset", "sigaddset", "sigdelset", "sigismember", "__errno_location", "__libc_current_sigrtmin",
       "__libc_current_sigrtmax", "__libc_start_main", "__cxa_finalize", "__gmon_start__",

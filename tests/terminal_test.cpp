@@ -350,6 +350,30 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   EXPECT_TRUE(t.screen.ends_with(onterminal(kFarewell))) << t.screen;
 }
 
+// A poll that fails for a passing lack of resources (EAGAIN, as POSIX
+// allows) is made again: the passcode, the rate change and the end of the
+// run show on the screen exactly as without it, once or three times in a
+// row, and standard error (the terminal too) says nothing.
+TEST_F(OnTerminal, APollThatFailsForAMomentChangesNothing) {
+  std::string without;
+  for (const char* fault : {"", "poll:1:11", "poll:1-3:11"}) {
+    SCOPED_TRACE(fault);
+    Launch how;
+    if (*fault != '\0') how.env = faults({std::string("FAULT_FAIL=") + fault});
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.topasscode()) << t.screen;
+    t.type("4711");
+    ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+    t.type("0.07 0.05 0.03 0.02");
+    ASSERT_TRUE(t.prompt(kSelectionprompt)) << t.screen;
+    t.type("10 5");
+    EXPECT_EQ(t.finish(), 0) << t.screen;
+    EXPECT_TRUE(t.screen.ends_with(onterminal(kFarewell))) << t.screen;
+    if (*fault == '\0') without = t.screen;
+    EXPECT_EQ(t.screen, without);
+  }
+}
+
 TEST_F(OnTerminal, AWrongPasscodeIsNotEchoedEither) {
   Launch how;
   how.env = faults({"FAULT_NOWAIT=1"});
