@@ -87,7 +87,7 @@ class Save : public testing::Test {
 
 const char kContent[] = "new\r\ncontent\t1\r\n";
 
-Replaced save(const std::string& path) { return replacefile(path.c_str(), kContent, sizeof kContent - 1, nullptr); }
+Replaced save(const std::string& path) { return replacefile(path.c_str(), kContent, sizeof kContent - 1, nullptr, nullptr); }
 
 // A file made fresh gets what any new file gets there: 0666 through the
 // umask, whatever the name's length and the folder; nothing is left beside
@@ -115,7 +115,7 @@ TEST_F(Save, AFreshFileIsMadeAsAnyNewFile) {
       for (int number = 1; number < NSIG; ++number)
         EXPECT_EQ(sigismember(&maskbefore, number), sigismember(&maskafter, number)) << number;
       EXPECT_EQ(names(folder), std::vector<std::string>{name});
-      EXPECT_TRUE(r.stzLeft.empty());
+      EXPECT_STREQ(r.stzLeft, "");
       for (int part : r.aryNotkept) EXPECT_EQ(part, 0);
       std::filesystem::remove(path);
     }
@@ -209,7 +209,7 @@ TEST_F(Save, AMissingFolderFailsAtTheNewFile) {
   Replaced r = save(folder + "/missing/pay1.txt");
   EXPECT_EQ(r.numError, ENOENT);
   EXPECT_EQ(r.numStep, numStepcreate);
-  EXPECT_TRUE(r.stzLeft.empty());
+  EXPECT_STREQ(r.stzLeft, "");
   EXPECT_TRUE(names(folder).empty());
 }
 

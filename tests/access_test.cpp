@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -319,10 +320,11 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
   }
 }
 
-// Once the new file is in place, no signal waits while the save's result is
-// said: with standard error blocked (a full pipe nobody reads) as a note
-// about the folder goes out, SIGTERM ends the program at once, by itself.
-TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
+// Once the new file is in place, a signal waits until the save's outcome
+// is said: with standard error blocked (a full pipe nobody reads) as a note
+// about the folder goes out, SIGTERM waits; once standard error is read,
+// the note comes whole, and then SIGTERM ends the program, by itself.
+TEST_F(Access, ASignalWaitsUntilTheSaveIsSaid) {
   Command command = saveonce();
   command.env = plainenv(faults({"FAULT_FAIL=fsync:2:5"}));  // the folder's flush: a note
   int in[2], out[2];
@@ -330,9 +332,9 @@ TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
   ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
   fcntl(out[1], F_SETPIPE_SZ, 4096);
   const std::string block(4096, 'x');
-  while (write(out[1], block.data(), block.size()) > 0) {
-  }
-  fcntl(out[1], F_SETFL, 0);  // the program's end blocks
+  size_t filled = 0;
+  for (ssize_t n; (n = write(out[1], block.data(), block.size())) > 0;) filled += size_t(n);
+  fcntl(out[1], F_SETFL, 0);  // the program's note blocks
   ASSERT_EQ(write(in[1], command.input.data(), command.input.size()), ssize_t(command.input.size()));
   close(in[1]);
   pid_t pid = startprocess(command, in[0], -1, out[1]);
@@ -343,10 +345,15 @@ TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
   ASSERT_EQ(readfile(path("pay1.txt")), kFilehead);
   usleep(100000);  // at its blocked write
   kill(pid, SIGTERM);
-  Outcome r = waitprocess(pid, secondsnow() + 3);
+  usleep(300000);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "SIGTERM ended the program before the save was said";
+  std::string said;
+  Outcome r = waitprocess(pid, secondsnow() + 5, {{out[0], &said}});
   close(out[0]);
-  EXPECT_FALSE(r.timedout) << "SIGTERM waited while the output blocked";
+  EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(said.substr(std::min(filled, said.size())), "quenmar: cannot sync the folder of pay1.txt: Input/output error\n");
   EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
 }
 

@@ -193,6 +193,8 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"fchown", {EPERM, EIO}},
     {"stat", {EACCES, EIO, ELOOP, ENOMEM}},
     {"lstat", {EACCES, EIO, ELOOP, ENOMEM}},
+    {"readlinkat", {EACCES, EIO, ELOOP, ENOMEM}},
+    {"pathconf", {EACCES, EIO, ELOOP, ENOMEM}},
     {"tcgetattr", {EIO, EBADF}},
     {"tcsetattr", {EIO, EINTR, EINVAL}},
     {"tcgetpgrp", {EIO, ENOTTY}},
