@@ -862,6 +862,9 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
       {"unreadable real number, quoted whole", "1 1 1 1\n1001 Smith Ann 10\n1e+x 40\n45 40 7 10 5\n", nullptr,
        kStart + kCount + kMenu + kWarning + recordquestions(1, false).substr(0, recordquestions(1, false).rfind("Please")),
        "quenmar: line 3: week 1 hours of record 1: \"1e+x\" is not a number\n", "<missing>", true},
+      {"a real number too large for a double", "1 1 1 1\n1001 Smith Ann 10\n1e400 40\n45 40 7 10 5\n", nullptr,
+       kStart + kCount + kMenu + kWarning + recordquestions(1, false).substr(0, recordquestions(1, false).rfind("Please")),
+       "quenmar: line 3: week 1 hours of record 1: \"1e400\" is out of range\n", "<missing>", true},
       {"unreadable selection", "1 0\n\n  seven\n7 10 5\n", nullptr, kStart + kCount + kMenu,
        "quenmar: line 3: menu selection: \"seven\" is not a whole number from -32768 to 32767\n", "<missing>", true},
       // Quoted byte for byte off a terminal: control bytes and a NUL too.
