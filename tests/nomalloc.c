@@ -14,6 +14,7 @@
 //
 // The allocations themselves are the GNU C library's own (__libc_malloc
 // and its kin), so that nothing here needs a lookup that may allocate.
+#undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>

@@ -633,8 +633,9 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
     bool flushfault = (fault.name == "fsync" || fault.name == "open") && fault.error != 0;
     if (!flushed && !flushfault && r.ended.err.find("quenmar: cannot sync the folder of pay1.txt: ") == std::string::npos)
       problems.push_back("ended by its signal before the folder was flushed");
-    if (occurrences(base.ended.err, " not kept: ") > 0 && !errorfailed &&
-        occurrences(r.ended.err, " not kept: ") < renames)
+    // (The notes of the run without a fault, one a save at most: a save
+    // over the saver's own file of the save before keeps everything.)
+    if (!errorfailed && occurrences(r.ended.err, " not kept: ") < std::min(renames, occurrences(base.ended.err, " not kept: ")))
       problems.push_back("ended by its signal before what a save did not keep was said");
   }
   // 6. The terminal as it was; the passcode never on the screen.
