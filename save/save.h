@@ -51,11 +51,11 @@ using Outcomeroutine = void (*)(const Replaced& structDone, void* pContext);
 // Replaces the file at stzPath (in any folder) whole with the numLen bytes
 // of aryContent: a new file beside it, given the old one's access, flushed,
 // renamed over it, and the folder flushed. What the name shows is looked up
-// through a symlink, never by opening it: a regular file, or none (nothing,
-// or a symlink that leads nowhere), is replaced (a symlink itself, never
-// written through); a folder is refused (EISDIR), and so is anything else
-// (numErrornotregular) and a name whose target cannot be looked up, nothing
-// by that name touched. Every signal that can be held waits from before the
+// through a symlink, never by opening it: a regular file is replaced, and
+// so is a symlink that leads to one or nowhere (the symlink itself, never
+// written through); where nothing stands, the file is made. A folder is
+// refused (EISDIR), and so is anything else (numErrornotregular) and a name
+// whose target cannot be looked up, nothing by that name touched. Every signal that can be held waits from before the
 // new file exists until the outcome is complete: renamed and the folder
 // flushed, or the new file removed, and routineOutcome (when given) has
 // said it. Its storage is fixed for the run: it allocates nothing.
