@@ -100,9 +100,13 @@ void flushoutput();
 // set, when a write fails or makes no progress.
 bool writeall(int numFd, const char* aryBytes, size_t numLen);
 // "quenmar: SUBJECT: REASON" on standard error, REASON the system's text for
-// numError, after everything written to standard output so far, so that
-// the two streams stay in order when they go to one place.
+// numError (or stzReason as given), after everything written to standard
+// output so far, so that the two streams stay in order when they go to one
+// place. Where standard error is a terminal, each byte of SUBJECT that
+// could control it is shown as '?', as writename shows a name; elsewhere
+// SUBJECT goes as given.
 void sayproblem(const char* stzSubject, int numError);
+void sayproblem(const char* stzSubject, const char* stzReason);
 
 // ---- Reading ---------------------------------------------------------------------
 

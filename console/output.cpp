@@ -26,11 +26,40 @@ bool bBreakpending = false;  // a notice was written: the next text starts on a 
 int numOutfailure = 0;       // the error that standard output failed with, 0 while it works
 int numOutterminal = -1;     // 1 when standard output is a terminal, 0 when not, -1 not asked yet
 
-// "quenmar: SUBJECT: REASON" on standard error, and nothing else.
-void saytoerror(const char* stzSubject, int numError) {
-  const char* aryParts[] = {"quenmar: ", stzSubject, ": ", std::strerror(numError), "\n"};
-  for (const char* stzPart : aryParts) (void)writeall(2, stzPart, std::strlen(stzPart));
+// "quenmar: SUBJECT: REASON" on standard error, and nothing else, in one
+// write from storage fixed for the run (cut, should it ever not fit: a
+// subject names at most two paths). Where standard error is a terminal, a
+// byte of SUBJECT that could control it (a path built from data, a quoted
+// answer) is shown as '?', as in a listed name.
+char aryErrorline[3 * 4096];
+size_t numErrorlen = 0;
+void errorbytes(const char* aryBytes, size_t numLen) {
+  numLen = std::min(numLen, sizeof aryErrorline - numErrorlen);
+  std::memcpy(aryErrorline + numErrorlen, aryBytes, numLen);
+  numErrorlen += numLen;
 }
+void saytoerror(const char* stzSubject, const char* stzReason) {
+  numErrorlen = 0;
+  sinktext(errorbytes, "quenmar: ");
+  size_t numSubject = std::strlen(stzSubject);
+  bool bPlain = true;
+  for (size_t numAt = 0; numAt < numSubject && bPlain; ++numAt) {
+    unsigned char chByte = static_cast<unsigned char>(stzSubject[numAt]);
+    bPlain = chByte >= 0x20 && chByte != 0x7F && chByte < 0x80;
+  }
+  // (Whether standard error is a terminal is asked only for a subject
+  // that could need it.)
+  if (!bPlain && isatty(2) == 1) {
+    sinkshownname(errorbytes, stzSubject, numSubject);
+  } else {
+    errorbytes(stzSubject, numSubject);
+  }
+  for (const char* stzPart : {": ", stzReason}) sinktext(errorbytes, stzPart);
+  if (numErrorlen == sizeof aryErrorline) --numErrorlen;
+  aryErrorline[numErrorlen++] = '\n';
+  (void)writeall(2, aryErrorline, numErrorlen);
+}
+void saytoerror(const char* stzSubject, int numError) { saytoerror(stzSubject, std::strerror(numError)); }
 
 // Delivers the buffer; false, the error kept, when standard output fails.
 // A failed delivery is never tried again: part of it may have gone out.
@@ -48,11 +77,13 @@ bool deliveroutput() {
 
 void breakbeforenext() { bBreakpending = true; }
 
-void sayproblem(const char* stzSubject, int numError) {
+void sayproblem(const char* stzSubject, int numError) { sayproblem(stzSubject, std::strerror(numError)); }
+
+void sayproblem(const char* stzSubject, const char* stzReason) {
   // A failed standard output is told at the next delivery, after this
   // message, which may matter more (a save in progress names what it left).
   (void)deliveroutput();
-  saytoerror(stzSubject, numError);
+  saytoerror(stzSubject, stzReason);
 }
 
 void failoutput(int numError) {

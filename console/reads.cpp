@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "dialogue.h"
 #include "input.h"
@@ -41,24 +41,41 @@ int isterminal() {
 
 // Ends a strict run at a refused answer: after all that standard output was
 // given so far, "quenmar: line N: QUESTION: REASON" on standard error, and
-// status 1. Nothing more is read, shown or saved.
-[[noreturn]] void stoprun(long numLine, const std::string& stzReason) {
+// status 1. Nothing more is read, shown or saved. REASON is the numLen
+// bytes at aryReason, NULs too.
+[[noreturn]] void stoprun(long numLine, const char* aryReason, size_t numLen) {
   flushoutput();
   char stzRecord[32] = "";
   if (numAskedrecord > 0) std::snprintf(stzRecord, sizeof stzRecord, " of record %d", numAskedrecord);
-  char stzLine[32];
-  std::snprintf(stzLine, sizeof stzLine, "%ld", numLine);
-  std::string stzMessage = "quenmar: line ";
-  for (const char* stzPart : {static_cast<const char*>(stzLine), ": ", stzAsked, static_cast<const char*>(stzRecord), ": "})
-    stzMessage.append(stzPart);
-  stzMessage.append(stzReason).append("\n");
-  (void)writeall(2, stzMessage.data(), stzMessage.size());
+  // In one write, in storage fixed for the run: the question's name is
+  // the program's own and short, the reason at most a quoted answer.
+  static char aryMessage[512];
+  int numHead = std::snprintf(aryMessage, sizeof aryMessage, "quenmar: line %ld: %s%s: ", numLine, stzAsked, stzRecord);
+  size_t numAt = std::min(size_t(numHead < 0 ? 0 : numHead), sizeof aryMessage - 1);
+  numLen = std::min(numLen, sizeof aryMessage - 1 - numAt);
+  std::memcpy(aryMessage + numAt, aryReason, numLen);
+  numAt += numLen;
+  aryMessage[numAt++] = '\n';
+  (void)writeall(2, aryMessage, numAt);
   endrun(1);
 }
+[[noreturn]] void stoprun(long numLine, const char* stzReason) { stoprun(numLine, stzReason, std::strlen(stzReason)); }
 
-// The refused answer, quoted, as it is built (quotebytes adds to it).
-std::string stzQuoted;
-void quotebytes(const char* aryBytes, size_t numLen) { stzQuoted.append(aryBytes, numLen); }
+// The refused answer, quoted, as it is built (quotebytes adds to it): its
+// quotes, at most numShown bytes of it (each shown as '?' at most), "..."
+// and the reason, in storage fixed for the run. A NUL among the bytes is
+// written as it is (numQuoted counts them all).
+constexpr int numShown = 40;
+char aryQuoted[numShown + 160];
+size_t numQuoted = 0;
+void quotebytes(const char* aryBytes, size_t numLen) {
+  numLen = std::min(numLen, sizeof aryQuoted - numQuoted);
+  std::memcpy(aryQuoted + numQuoted, aryBytes, numLen);
+  numQuoted += numLen;
+}
+void quotetext(const char* stzText) { quotebytes(stzText, std::strlen(stzText)); }
+
+constexpr char stzLarge[] = "is out of range";  // a number too large for its type
 
 // The common ending of every read: the answer stored, refused, or the end.
 // stzWhy says what an unreadable answer is not, for a strict run; a secret
@@ -85,7 +102,6 @@ bool settle(Scan scan, const char* stzNotice, const char* stzWhy) {
   }
   if (bStrict && stzWhy != nullptr) {
     // The answer as typed, cut short (never inside a UTF-8 character).
-    constexpr int numShown = 40;
     char aryAnswer[numShown + 1];
     int numLen = scananswer(aryAnswer, numShown + 1);
     const char* stzCut = "";
@@ -96,14 +112,17 @@ bool settle(Scan scan, const char* stzNotice, const char* stzWhy) {
     }
     // Every byte as typed (a NUL among them); on a terminal, a byte that
     // could control it is shown as '?', as in a listed name.
-    stzQuoted.assign(1, '"');
+    numQuoted = 0;
+    quotetext("\"");
     if (isatty(2) == 1) {
       sinkshownname(quotebytes, aryAnswer, size_t(numLen));
     } else {
       quotebytes(aryAnswer, size_t(numLen));
     }
-    stzQuoted.append(stzCut).append("\" ").append(stzWhy);
-    stoprun(numAnswerline, stzQuoted);
+    quotetext(stzCut);
+    quotetext("\" ");
+    quotetext(scan == scanlarge ? stzLarge : stzWhy);
+    stoprun(numAnswerline, aryQuoted, numQuoted);
   }
   discardline();
   if (stzNotice != nullptr) {

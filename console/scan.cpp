@@ -172,7 +172,7 @@ Scan scanreal(double& dblTarget) {
   long long numValueexp = std::clamp(numPointexp + numExponent, -numValuecap, numValuecap);
   std::snprintf(aryText + numText, sizeof aryText - size_t(numText), "e%lld", numValueexp);
   double dblValue = std::strtod(aryText, nullptr);
-  if (std::isinf(dblValue)) return scanbad;  // too large for a double
+  if (std::isinf(dblValue)) return scanlarge;  // too large for a double
   dblTarget = dblValue;
   return scanok;
 }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-enum Scan { scanok, scanbad, scanend };  // an item read, text that is none, the end of input
+// An item read, text that is none, a number too large for its type (also
+// none), the end of input.
+enum Scan { scanok, scanbad, scanlarge, scanend };
 
 // Skips white space, line breaks and empty lines included.
 Scan skipspace();
@@ -14,7 +16,7 @@ Scan skipspace();
 // digits, from -32768 to 32767.
 Scan scanwhole(int16_t& numTarget);
 // A real number: optional sign, digits with an optional point, an optional
-// exponent; a value too large for a double is none.
+// exponent; a value too large for a double is none (scanlarge).
 Scan scanreal(double& dblTarget);
 // A word, of which at most numSize bytes are kept (never part of a UTF-8
 // character) in aryBuffer; numKept says how many.

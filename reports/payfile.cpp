@@ -4,10 +4,12 @@
 // replaces the old file in one step
 // (save/save.h), which keeps the old file's access.
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
-#include <string>
 
 #include "reports.h"
 
@@ -92,16 +94,42 @@ void composefile() {
   }
 }
 
+// The subject of a message, built in storage fixed for the run from its
+// parts: the pay file's path, or a file left beside it, and a few words.
+const char* subjectof(std::initializer_list<const char*> listParts) {
+  static char arySubject[2 * PATH_MAX + 128];
+  size_t numAt = 0;
+  for (const char* stzPart : listParts) {
+    size_t numLen = std::min(std::strlen(stzPart), sizeof arySubject - 1 - numAt);
+    std::memcpy(arySubject + numAt, stzPart, numLen);
+    numAt += numLen;
+  }
+  arySubject[numAt] = '\0';
+  return arySubject;
+}
+
+// Why a save failed, in words: the system's, or, for a name that shows
+// something other than a regular file, which no error number says, these.
+const char* reasonof(int numError) {
+  return numError == numErrornotregular ? "Not a regular file" : std::strerror(numError);
+}
+
 // "quenmar: PATH: WHAT not kept: REASON" on standard error for what the
 // new file did not keep of the old one's access, once it is in place: the
 // parts with one reason in one line ("owner, group and mode"), saying first
 // where the file became the saver's alone.
-void saynotkept(const Replaced& structDone) {
+void saynotkept(const Replaced& structDone, const char* stzPath) {
   bool arySaid[numParts] = {};
   for (int numFirst = 0; numFirst < numParts; ++numFirst) {
     int numReason = structDone.aryNotkept[numFirst];
     if (numReason == 0 || arySaid[numFirst]) continue;
-    std::string stzParts;
+    char stzParts[64] = "";  // at most "owner, group, ACL and mode"
+    size_t numPartslen = 0;
+    auto addpart = [&](const char* stzText) {
+      size_t numLen = std::min(std::strlen(stzText), sizeof stzParts - 1 - numPartslen);
+      std::memcpy(stzParts + numPartslen, stzText, numLen);
+      stzParts[numPartslen += numLen] = '\0';
+    };
     int numLeft = 0;
     for (int numEach = numFirst; numEach < numParts; ++numEach)
       numLeft += structDone.aryNotkept[numEach] == numReason;
@@ -109,44 +137,51 @@ void saynotkept(const Replaced& structDone) {
       if (structDone.aryNotkept[numEach] != numReason) continue;
       arySaid[numEach] = true;
       --numLeft;
-      stzParts += aryPartnames[numEach];
-      stzParts += numLeft > 1 ? ", " : numLeft == 1 ? " and " : "";
+      addpart(aryPartnames[numEach]);
+      addpart(numLeft > 1 ? ", " : numLeft == 1 ? " and " : "");
     }
-    std::string stzSubject = std::string(stzPayfile) + ": " + (structDone.bAlone ? "now the saver's alone; " : "") +
-                             stzParts + " not kept";
-    sayproblem(stzSubject.c_str(), numReason);
+    sayproblem(subjectof({stzPath, ": ", structDone.bAlone ? "now the saver's alone; " : "", stzParts, " not kept"}),
+               numReason);
   }
 }
 
-// "quenmar: NAME left behind: REASON" for a new file that could not be
-// removed, which holds the whole pay data: narrowed to its owner, or else
-// with no more access than the pay file.
-void sayleft(const Replaced& structDone) {
-  std::string stzSubject = structDone.stzLeft + " left behind";
-  if (!structDone.bLeftnarrowed) stzSubject += std::string(", with no more access than ") + stzPayfile;
-  sayproblem(stzSubject.c_str(), structDone.numLefterror);
+// The save's outcome on standard error, said while the signals wait (the
+// context is the pay file's path, stzPayfile): what the new file did not
+// keep and a folder that could not be flushed, or "quenmar: NAME left
+// behind: REASON" for a new file that could not be removed, which holds
+// the whole pay data: narrowed to its owner, or else with no more access
+// than the pay file.
+void sayoutcome(const Replaced& structDone, void* pContext) {
+  const char* stzPath = *static_cast<const char**>(pContext);
+  if (structDone.numError == 0) {
+    saynotkept(structDone, stzPath);
+    if (structDone.numSyncerror != 0)
+      sayproblem(subjectof({"cannot sync the folder of ", stzPath}), structDone.numSyncerror);
+  } else if (structDone.stzLeft[0] != '\0') {
+    sayproblem(subjectof({structDone.stzLeft, " left behind",
+                          structDone.bLeftnarrowed ? "" : ", with no more access than ",
+                          structDone.bLeftnarrowed ? "" : stzPath}),
+               structDone.numLefterror);
+  }
 }
 
 }  // namespace
 
 void savedata() {
   composefile();
-  Replaced structDone = replacefile(stzPayfile, aryFilebuf, numFilelen, sayleft);
+  Replaced structDone = replacefile(stzPayfile, aryFilebuf, numFilelen, sayoutcome, &stzPayfile);
   int numError = structDone.numError;
   if (numError == 0) {
-    saynotkept(structDone);
-    if (structDone.numSyncerror != 0)
-      sayproblem((std::string("cannot sync the folder of ") + stzPayfile).c_str(), structDone.numSyncerror);
     writetext("\nData saved successfully.");
   } else {
     writetext("\nData could not be saved: ");
-    writetext(std::strerror(numError));
+    writetext(reasonof(numError));
   }
   writetext("\n");
   if (numError != 0) {
     // A script sees it too: on standard error (after the screen's text, as
     // every message), and in the run's status.
-    sayproblem((std::string("cannot save ") + stzPayfile).c_str(), numError);
+    sayproblem(subjectof({"cannot save ", stzPayfile}), reasonof(numError));
     failrun();
   }
 }

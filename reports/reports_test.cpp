@@ -208,11 +208,11 @@ TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
     const char* what;
     const char* target;
   } cases[] = {
-      {"a link to itself", "pay1.txt"},
       {"a link through a file", "/etc/hostname/x"},
       {"a link to a missing folder", "nowhere/pay1.txt"},
-      {"a link to a file of the system", "/proc/version"},
+      {"a link to a file", "payfile.target"},
   };
+  std::fclose(std::fopen("payfile.target", "w"));
   for (const auto& c : cases) {
     std::filesystem::remove("pay1.txt");
     ASSERT_EQ(symlink(c.target, "pay1.txt"), 0);
@@ -224,7 +224,9 @@ TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
     struct stat st;
     ASSERT_EQ(lstat("pay1.txt", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the link is replaced by the pay file";
-    EXPECT_EQ(names(), "pay1.txt ") << c.what;
+    EXPECT_EQ(readfile("payfile.target"), "") << c.what << ": never written through";
+    const std::string all = names();
+    EXPECT_TRUE(all == "pay1.txt payfile.target " || all == "payfile.target pay1.txt ") << c.what << ": " << all;
   }
 }
 
@@ -288,8 +290,13 @@ TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
     void (*make)();
     mode_t mode;
   } cases[] = {
-      {"a symlink to a folder", [] { (void)!symlink("/tmp", "pay1.txt"); }, 0644},
-      {"a symlink to /dev/null", [] { (void)!symlink("/dev/null", "pay1.txt"); }, 0644},
+      {"a symlink to a file of its own mode",
+       [] {
+         std::fclose(std::fopen("payfile.target", "w"));
+         chmod("payfile.target", 0600);
+         (void)!symlink("payfile.target", "pay1.txt");
+       },
+       0644},
       {"a setuid file",
        [] {
          std::fclose(std::fopen("pay1.txt", "w"));

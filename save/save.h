@@ -11,8 +11,8 @@
 // one is made as any program makes a new file in its folder.
 #pragma once
 
+#include <climits>
 #include <cstddef>
-#include <string>
 
 // What was not kept, by index into Replaced::aryNotkept, and their names.
 enum Keptpart { numPartowner, numPartgroup, numPartacl, numPartmode, numParts };
@@ -22,6 +22,12 @@ inline constexpr const char* aryPartnames[numParts] = {"owner", "group", "ACL", 
 enum Savestep { numStepnone, numStepjudge, numStepcreate, numStepwrite, numStepaccess, numStepflush, numStepclose,
                 numSteprename };
 
+// The error of a replace refused because the name shows something other
+// than a regular file or none (a device, a FIFO, a socket, a symlink that
+// leads into /proc), which no errno says: the caller tells it as "Not a
+// regular file". (A folder is EISDIR.)
+inline constexpr int numErrornotregular = -1;
+
 // What a replace did.
 struct Replaced {
   int numError = 0;                // 0: the new file is in place; else why not (the old file is untouched)
@@ -29,22 +35,29 @@ struct Replaced {
   int aryNotkept[numParts] = {};   // why each part of the old file's access was not kept; 0: kept
   bool bAlone = false;             // the new file became the saver's alone, unlike the old one
   int numSyncerror = 0;            // why the folder could not be flushed once the file was in place; 0: it was
-  std::string stzLeft;             // a temporary file that could not be removed, or empty
+  char stzLeft[PATH_MAX] = "";     // a temporary file that could not be removed, or empty
   int numLefterror = 0;            // why it could not be removed
   bool bLeftnarrowed = false;      // it was narrowed to its owner; else it has no more access than the old file
 };
 
-// What the caller does when a new file could not be removed, given from
-// above: name it (structDone.stzLeft), before any signal may end the
-// program.
-using Leftroutine = void (*)(const Replaced& structDone);
+// What the caller says of a replace's outcome, given from above with the
+// context it passed (pContext): what the new file did not keep and a folder
+// that could not be flushed, or a new file that could not be removed
+// (structDone.stzLeft). Called once at the end of every replace, the
+// signals still held where the save had begun, so that no signal ends the
+// program before it is said.
+using Outcomeroutine = void (*)(const Replaced& structDone, void* pContext);
 
 // Replaces the file at stzPath (in any folder) whole with the numLen bytes
 // of aryContent: a new file beside it, given the old one's access, flushed,
-// renamed over it, and the folder flushed. A symlink or anything else that
-// is not a regular file by that name is replaced, never followed; a folder
-// is refused. Every signal that can be held waits from before the new file
-// exists until it is renamed or removed, or, where it cannot be removed,
-// until routineLeft (when given) has named it; never while anything else
-// is said.
-Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen, Leftroutine routineLeft);
+// renamed over it, and the folder flushed. What the name shows is looked up
+// through a symlink, never by opening it: a regular file is replaced, and
+// so is a symlink that leads to one or nowhere (the symlink itself, never
+// written through); where nothing stands, the file is made. A folder is
+// refused (EISDIR), and so is anything else (numErrornotregular) and a name
+// whose target cannot be looked up, nothing by that name touched. Every signal that can be held waits from before the
+// new file exists until the outcome is complete: renamed and the folder
+// flushed, or the new file removed, and routineOutcome (when given) has
+// said it. Its storage is fixed for the run: it allocates nothing.
+Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen, Outcomeroutine routineOutcome,
+                     void* pContext);

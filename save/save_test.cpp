@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -88,7 +90,7 @@ class Save : public testing::Test {
 
 const char kContent[] = "new\r\ncontent\t1\r\n";
 
-Replaced save(const std::string& path) { return replacefile(path.c_str(), kContent, sizeof kContent - 1, nullptr); }
+Replaced save(const std::string& path) { return replacefile(path.c_str(), kContent, sizeof kContent - 1, nullptr, nullptr); }
 
 // A file made fresh gets what any new file gets there: 0666 through the
 // umask, whatever the name's length and the folder; nothing is left beside
@@ -116,7 +118,7 @@ TEST_F(Save, AFreshFileIsMadeAsAnyNewFile) {
       for (int number = 1; number < NSIG; ++number)
         EXPECT_EQ(sigismember(&maskbefore, number), sigismember(&maskafter, number)) << number;
       EXPECT_EQ(names(folder), std::vector<std::string>{name});
-      EXPECT_TRUE(r.stzLeft.empty());
+      EXPECT_STREQ(r.stzLeft, "");
       for (int part : r.aryNotkept) EXPECT_EQ(part, 0);
       std::filesystem::remove(path);
     }
@@ -211,7 +213,7 @@ TEST_F(Save, AMissingFolderFailsAtTheNewFile) {
   Replaced r = save(folder + "/missing/pay1.txt");
   EXPECT_EQ(r.numError, ENOENT);
   EXPECT_EQ(r.numStep, numStepcreate);
-  EXPECT_TRUE(r.stzLeft.empty());
+  EXPECT_STREQ(r.stzLeft, "");
   EXPECT_TRUE(names(folder).empty());
 }
 
@@ -246,6 +248,76 @@ TEST_F(Save, AFilePlantedInAStickyFolderIsNotReplaced) {
     EXPECT_EQ(names(folder), std::vector<std::string>{"pay1.txt"});
     std::filesystem::remove(path);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A pay file's name up to the folder's limit is saved: the temporary name
+// beside it (the name, a dot and six letters) is cut to fit, never inside a
+// UTF-8 character, and nothing is left behind. One byte more fails as any
+// open of that name would.
+TEST_F(Save, ANameUpToTheFoldersLimitIsSaved) {
+  long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = 255;
+  ASSERT_GE(limit, 14) << "a folder that holds only short names";
+  const size_t most = size_t(limit);
+  const std::string euro = "\xe2\x82\xac";  // three bytes
+  // A name of size bytes: the character given again and again, ASCII after it to fill.
+  auto name = [](const std::string& character, size_t size) {
+    std::string all;
+    while (all.size() + character.size() <= size) all += character;
+    return all + std::string(size - all.size(), 'p');
+  };
+  const struct {
+    std::string what, name;
+  } cases[] = {
+      {"one byte", "p"},
+      {"the limit less seven", name("p", most - 7)},
+      {"the limit less six", name("p", most - 6)},
+      {"the limit", name("p", most)},
+      {"characters of two bytes across the cut", name("\xc3\xa9", most)},
+      {"characters of three bytes across the cut", name(euro, most)},
+      {"characters of four bytes across the cut", "e" + name("\xf0\x9f\x98\x80", most - 1)},
+      {"characters of three bytes up to the limit less six", name(euro, most - 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what + ", " + std::to_string(c.name.size()) + " bytes");
+    ASSERT_LE(c.name.size(), most);
+    const std::string path = folder + "/" + c.name;
+    // The longest front of the name that leaves room for seven bytes and
+    // ends at a character's end.
+    size_t kept = std::min(c.name.size(), most - 7);
+    while (kept > 0 && (static_cast<unsigned char>(c.name[kept]) & 0xC0) == 0x80) --kept;
+    for (bool old : {false, true}) {
+      if (old) {
+        std::ofstream(path) << "old";
+      }
+      // The temporary name, as the folder sees it made.
+      int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+      Replaced r = save(path);
+      std::vector<std::string> made;
+      alignas(inotify_event) char events[8192];
+      for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+          made.push_back(reinterpret_cast<inotify_event*>(at)->name);
+      close(watch);
+      EXPECT_EQ(r.numError, 0) << std::strerror(r.numError);
+      EXPECT_EQ(readall(path), kContent);
+      EXPECT_EQ(names(folder), std::vector<std::string>{c.name}) << "nothing left beside it";
+      ASSERT_EQ(made.size(), 1u) << "one new file made";
+      EXPECT_EQ(made[0].size(), kept + 7);
+      EXPECT_EQ(made[0].substr(0, kept + 1), c.name.substr(0, kept) + ".");
+    }
+    std::filesystem::remove(path);
+  }
+  Replaced r = save(folder + "/" + name("p", most + 1));
+  EXPECT_EQ(r.numError, ENAMETOOLONG);
+  EXPECT_EQ(r.numStep, numStepjudge);
+  EXPECT_TRUE(names(folder).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,9 +15,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,6 +220,198 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
   }
 }
 
+// What a path shows, to tell that it was not touched: its inode, kind,
+// mode and owner, and its content (a symlink's target, a folder's names).
+std::string lookof(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "<none>";
+  std::ostringstream look;
+  look << st.st_ino << " " << std::oct << st.st_mode << std::dec << " " << st.st_uid << ":" << st.st_gid << " ";
+  if (S_ISLNK(st.st_mode)) {
+    look << std::filesystem::read_symlink(path).string();
+  } else if (S_ISDIR(st.st_mode)) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ignored)) look << entry.path().filename() << " ";
+  } else if (S_ISREG(st.st_mode)) {
+    look << readfile(path);
+  }
+  return look.str();
+}
+
+// What the pay file's name may show. A regular file, none, and a symlink
+// that leads to a regular file or nowhere are replaced (the symlink itself,
+// its target untouched); anything else refuses the save with its reason,
+// and what stands by that name and beside it is untouched (the same inode,
+// content and mode) with nothing left beside it: a folder or a symlink to
+// one, a device, a FIFO or a socket or a symlink to one, a symlink into
+// /proc, a loop of symlinks, a folder the saver may not enter. Run as
+// whoever runs the suite, and as an unprivileged user when that is root;
+// the device, which only root may make, in a folder of the test's own.
+TEST_F(Access, WhatThePayFilesNameMayShow) {
+  struct Case {
+    const char* what;
+    const char* payfile;  // as --pay-file gives it, in the run's folder
+    // Makes what the name shows in folder; false, saying why, where it cannot be made.
+    bool (*make)(const std::string& folder, std::string& why);
+    const char* reason;     // why the save is refused; none: it is saved
+    bool ownoutput = false;  // standard output is a regular file the test reads
+    bool useronly = false;   // only a user other than root meets it
+  };
+  const char* const directory = "Is a directory";
+  const char* const notregular = "Not a regular file";
+  const Case cases[] = {
+      {"a regular file", "pay1.txt", [](const std::string& f, std::string&) { return bool(std::ofstream(f + "/pay1.txt") << "old"); },
+       nullptr},
+      {"no file", "pay1.txt", [](const std::string&, std::string&) { return true; }, nullptr},
+      {"a symlink to a regular file", "pay1.txt",
+       [](const std::string& f, std::string&) {
+         return bool(std::ofstream(f + "/target") << "target") && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+       },
+       nullptr},
+      {"a symlink that leads nowhere", "pay1.txt",
+       [](const std::string& f, std::string&) { return symlink("missing", (f + "/pay1.txt").c_str()) == 0; }, nullptr},
+      {"a folder", "pay1.txt",
+       [](const std::string& f, std::string&) {
+         return mkdir((f + "/pay1.txt").c_str(), 0755) == 0 && bool(std::ofstream(f + "/pay1.txt/keep") << "keep");
+       },
+       directory},
+      {"a symlink to a folder", "pay1.txt",
+       [](const std::string& f, std::string&) {
+         return mkdir((f + "/target").c_str(), 0755) == 0 && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+       },
+       directory},
+      {"a FIFO", "pay1.txt", [](const std::string& f, std::string&) { return mkfifo((f + "/pay1.txt").c_str(), 0666) == 0; },
+       notregular},
+      {"a symlink to a FIFO", "pay1.txt",
+       [](const std::string& f, std::string&) {
+         return mkfifo((f + "/target").c_str(), 0666) == 0 && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+       },
+       notregular},
+      {"a socket", "pay1.txt",
+       [](const std::string& f, std::string&) { return mknod((f + "/pay1.txt").c_str(), S_IFSOCK | 0644, 0) == 0; },
+       notregular},
+      {"a symlink to a socket", "pay1.txt",
+       [](const std::string& f, std::string&) {
+         return mknod((f + "/target").c_str(), S_IFSOCK | 0644, 0) == 0 && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+       },
+       notregular},
+      {"a character device as /dev/null is", "pay1.txt",
+       [](const std::string& f, std::string& why) {
+         if (mknod((f + "/pay1.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return true;
+         why = std::string("a device cannot be made here: ") + std::strerror(errno);
+         return false;
+       },
+       notregular},
+      {"a symlink to a character device", "pay1.txt",
+       [](const std::string& f, std::string& why) {
+         if (mknod((f + "/target").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+           why = std::string("a device cannot be made here: ") + std::strerror(errno);
+           return false;
+         }
+         return symlink("target", (f + "/pay1.txt").c_str()) == 0;
+       },
+       notregular},
+      {"a symlink to the program's own standard output, a regular file, as /dev/stdout is", "pay1.txt",
+       [](const std::string& f, std::string&) { return symlink("/proc/self/fd/1", (f + "/pay1.txt").c_str()) == 0; },
+       notregular, true},
+      {"a symlink to a file in /proc", "pay1.txt",
+       [](const std::string& f, std::string&) { return symlink("/proc/version", (f + "/pay1.txt").c_str()) == 0; },
+       notregular},
+      {"a loop of symlinks", "pay1.txt",
+       [](const std::string& f, std::string&) {
+         return symlink("loop", (f + "/pay1.txt").c_str()) == 0 && symlink("pay1.txt", (f + "/loop").c_str()) == 0;
+       },
+       "Too many levels of symbolic links"},
+      {"a name in a folder the saver may not enter", "closed/pay1.txt",
+       [](const std::string& f, std::string&) {
+         return mkdir((f + "/closed").c_str(), 0755) == 0 && bool(std::ofstream(f + "/closed/pay1.txt") << "old") &&
+                chmod((f + "/closed").c_str(), 0) == 0;
+       },
+       "Permission denied", false, true},
+      {"a symlink into a folder the saver may not enter", "pay1.txt",
+       [](const std::string& f, std::string&) {
+         return mkdir((f + "/closed").c_str(), 0755) == 0 && bool(std::ofstream(f + "/closed/pay1.txt") << "old") &&
+                chmod((f + "/closed").c_str(), 0) == 0 && symlink("closed/pay1.txt", (f + "/pay1.txt").c_str()) == 0;
+       },
+       "Permission denied", false, true},
+  };
+  std::vector<uid_t> savers = {geteuid()};
+  if (geteuid() == 0) savers.push_back(65534);
+  const std::string outer = makesharedfolder();
+  ASSERT_NE(outer, "");
+  ASSERT_EQ(chmod(outer.c_str(), 0755), 0);
+  for (uid_t saver : savers) {
+    const gid_t group = saver == geteuid() ? getegid() : 65534;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " as user " + std::to_string(saver));
+      if (c.useronly && saver == 0) continue;  // root may enter any folder
+      const std::string run = outer + "/run";
+      ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
+      std::string why;
+      bool made = c.make(run, why);
+      if (!made && !why.empty()) {
+        std::cout << "[  SKIPPED ] " << c.what << ": " << why << "\n";
+      } else {
+        ASSERT_TRUE(made) << std::strerror(errno);
+        // The saver's own, as if it had made them (a device stays root's).
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 run, std::filesystem::directory_options::skip_permission_denied))
+          if (entry.symlink_status().type() != std::filesystem::file_type::character) {
+            EXPECT_EQ(lchown(entry.path().c_str(), saver, group), 0);
+          }
+        ASSERT_EQ(chown(run.c_str(), saver, group), 0);
+        const std::string name = run + "/" + c.payfile;
+        const std::string before = lookof(name), beside = lookof(run), target = lookof(run + "/target");
+        Command command = saveonce();
+        command.argv.push_back(std::string("--pay-file=") + c.payfile);
+        if (saver != geteuid()) {
+          command.argv = asuser(saver, {group});
+          command.argv.insert(command.argv.end(), {sharedcopies() + "/quenmar", std::string("--pay-file=") + c.payfile});
+        }
+        command.folder = run;
+        const std::string screenfile = outer + "/screen";
+        if (c.ownoutput) {
+          command.stdoutfd = open(screenfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+          ASSERT_GE(command.stdoutfd, 0);
+        }
+        Outcome r = runprocess(command);
+        if (c.ownoutput) {
+          close(command.stdoutfd);
+          r.out = readfile(screenfile);
+          std::filesystem::remove(screenfile);
+        }
+        EXPECT_FALSE(r.timedout);
+        EXPECT_EQ(lookof(run + "/target"), target) << "a symlink's target is never touched";
+        if (c.reason == nullptr) {
+          EXPECT_EQ(r.status, 0) << r.err;
+          EXPECT_EQ(r.err, "");
+          EXPECT_EQ(r.out, kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell);
+          struct stat st;
+          ASSERT_EQ(lstat(name.c_str(), &st), 0);
+          EXPECT_TRUE(S_ISREG(st.st_mode)) << "the name now shows the pay file itself";
+          EXPECT_EQ(readfile(name), kFilehead);
+          std::set<std::string> expected = {"pay1.txt"}, found;
+          for (const auto& entry : std::filesystem::directory_iterator(run)) found.insert(entry.path().filename());
+          if (std::filesystem::is_symlink(run + "/target") || std::filesystem::exists(run + "/target"))
+            expected.insert("target");
+          EXPECT_EQ(found, expected) << "nothing left beside it";
+        } else {
+          EXPECT_EQ(r.status, 1);
+          EXPECT_EQ(r.err, std::string("quenmar: cannot save ") + c.payfile + ": " + c.reason + "\n");
+          EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
+          EXPECT_EQ(lookof(name), before) << "what the name shows is untouched";
+          EXPECT_EQ(lookof(run), beside) << "nothing left beside it";
+        }
+      }
+      if (std::filesystem::exists(run + "/closed")) {
+        ASSERT_EQ(chmod((run + "/closed").c_str(), 0755), 0);
+      }
+      std::filesystem::remove_all(run);
+    }
+  }
+  removefolder(outer);
+}
+
 // In an append-only folder the temporary file cannot be renamed nor
 // removed: the save fails, and the copy of the pay data left behind is
 // narrowed to its owner and named.
@@ -325,10 +522,11 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
   }
 }
 
-// Once the new file is in place, no signal waits while the save's result is
-// said: with standard error blocked (a full pipe nobody reads) as a note
-// about the folder goes out, SIGTERM ends the program at once, by itself.
-TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
+// Once the new file is in place, a signal waits until the save's outcome
+// is said: with standard error blocked (a full pipe nobody reads) as a note
+// about the folder goes out, SIGTERM waits; once standard error is read,
+// the note comes whole, and then SIGTERM ends the program, by itself.
+TEST_F(Access, ASignalWaitsUntilTheSaveIsSaid) {
   Command command = saveonce();
   command.env = plainenv(faults({"FAULT_FAIL=fsync:2:5"}));  // the folder's flush: a note
   int in[2], out[2];
@@ -336,9 +534,9 @@ TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
   ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
   fcntl(out[1], F_SETPIPE_SZ, 4096);
   const std::string block(4096, 'x');
-  while (write(out[1], block.data(), block.size()) > 0) {
-  }
-  fcntl(out[1], F_SETFL, 0);  // the program's end blocks
+  size_t filled = 0;
+  for (ssize_t n; (n = write(out[1], block.data(), block.size())) > 0;) filled += size_t(n);
+  fcntl(out[1], F_SETFL, 0);  // the program's note blocks
   ASSERT_EQ(write(in[1], command.input.data(), command.input.size()), ssize_t(command.input.size()));
   close(in[1]);
   pid_t pid = startprocess(command, in[0], -1, out[1]);
@@ -349,10 +547,15 @@ TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
   ASSERT_EQ(readfile(path("pay1.txt")), kFilehead);
   usleep(100000);  // at its blocked write
   kill(pid, SIGTERM);
-  Outcome r = waitprocess(pid, secondsnow() + 3);
+  usleep(300000);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "SIGTERM ended the program before the save was said";
+  std::string said;
+  Outcome r = waitprocess(pid, secondsnow() + 5, {{out[0], &said}});
   close(out[0]);
-  EXPECT_FALSE(r.timedout) << "SIGTERM waited while the output blocked";
+  EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.signal, SIGTERM);
+  EXPECT_EQ(said.substr(std::min(filled, said.size())), "quenmar: cannot sync the folder of pay1.txt: Input/output error\n");
   EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
 }
 

@@ -463,6 +463,8 @@ WRAP(int, unlink, -1, (const char* path), (path))
 WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
 WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))
 WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into))
+WRAP(ssize_t, readlinkat, -1, (int dirfd, const char* path, char* into, size_t size), (dirfd, path, into, size))
+WRAP(long, pathconf, -1, (const char* path, int name), (path, name))
 WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into))
 int tcsetattr(int fd, int when, const struct termios* from) {
   static int (*next)(int, int, const struct termios*);

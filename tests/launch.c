@@ -6,6 +6,8 @@
 // programs this way rather than change their own signals and limits.
 // LAUNCH_PRELOAD, when set, becomes the program's LD_PRELOAD: a tool that
 // starts the launcher (setpriv) then runs without the preloaded library.
+// LAUNCH_ADDRESSLIMIT, when set, is the program's address-space limit in
+// bytes (ulimit -v).
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
     if (end == at) return 125;
     signal((int)number, SIG_IGN);
     at = *end == ',' ? end + 1 : end;
+  }
+  const char* address = getenv("LAUNCH_ADDRESSLIMIT");
+  if (address != NULL) {
+    struct rlimit limit = {(rlim_t)atoll(address), (rlim_t)atoll(address)};
+    unsetenv("LAUNCH_ADDRESSLIMIT");
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 125;
   }
   const char* preload = getenv("LAUNCH_PRELOAD");
   if (preload != NULL) {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "records.h"
@@ -681,6 +683,9 @@ TEST_F(Sessions, AnswersBeyondAFullInputBufferAreKeptThroughTheWait) {
 // A save that a signal interrupts while the new file is flushed to disk
 // (the preloaded fault sends it then) still finishes: the file in place is
 // whole and no temporary file is left; then the signal ends the program.
+// Before it does, the save's outcome is complete: the folder is flushed and
+// what the new file did not keep is said, as root without the right to
+// change owners saving over another user's file shows (its owner loses it).
 TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
   // (SEGV, BUS, FPE, ILL and TRAP as another process would send them.)
   for (int number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU, SIGRTMIN, SIGSEGV, SIGBUS, SIGFPE,
@@ -695,6 +700,39 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     EXPECT_TRUE(payfile().ends_with("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"))
         << number;
   }
+  if (geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+    std::cout << "[  SKIPPED ] the owner not kept: needs root and setpriv (util-linux)\n";
+    return;
+  }
+  const std::string tracefolder = makefolder(), trace = tracefolder + "/trace";
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(number);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    std::filesystem::remove(trace);
+    oldpayfile("old");
+    ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0640), 0);
+    // The fault library for the program alone, not setpriv.
+    Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n");
+    c.argv = {"/usr/bin/setpriv", "--bounding-set=-chown", QUENMAR_LAUNCH, "-", "-", "-", QUENMAR_BINARY};
+    c.env = plainenv({std::string("LAUNCH_PRELOAD=") + QUENMAR_FAULT, "FAULT_FSYNC_SIGNAL=" + std::to_string(number),
+                      "FAULT_TRACE=" + trace});
+    Outcome r = runprocess(c);
+    EXPECT_EQ(r.status, 128 + number);
+    EXPECT_EQ(r.err, "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n")
+        << "the old owner's loss is told before the signal ends the run";
+    EXPECT_EQ(names(), "pay1.txt ");
+    const std::string calls = readfile(trace);
+    size_t renamed = calls.find("rename temporary pay1.txt\n");
+    ASSERT_NE(renamed, std::string::npos) << calls;
+    bool flushed = false;
+    std::istringstream after(calls.substr(renamed));
+    for (std::string line; std::getline(after, line);)
+      flushed = flushed || (line.starts_with("fsync ") && line.ends_with(" folder"));
+    EXPECT_TRUE(flushed) << "the folder is flushed before the signal ends the run:\n" << calls;
+  }
+  removefolder(tracefolder);
 }
 
 // A file-size limit (ulimit -f 0) reaches the program as EFBIG: a save
@@ -867,6 +905,9 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
       {"unreadable real number, quoted whole", "1 1 1 1\n1001 Smith Ann 10\n1e+x 40\n45 40 7 10 5\n", nullptr,
        kStart + kCount + kMenu + kWarning + recordquestions(1, false).substr(0, recordquestions(1, false).rfind("Please")),
        "quenmar: line 3: week 1 hours of record 1: \"1e+x\" is not a number\n", "<missing>", true},
+      {"a real number too large for a double", "1 1 1 1\n1001 Smith Ann 10\n1e400 40\n45 40 7 10 5\n", nullptr,
+       kStart + kCount + kMenu + kWarning + recordquestions(1, false).substr(0, recordquestions(1, false).rfind("Please")),
+       "quenmar: line 3: week 1 hours of record 1: \"1e400\" is out of range\n", "<missing>", true},
       {"unreadable selection", "1 0\n\n  seven\n7 10 5\n", nullptr, kStart + kCount + kMenu,
        "quenmar: line 3: menu selection: \"seven\" is not a whole number from -32768 to 32767\n", "<missing>", true},
       // Quoted byte for byte off a terminal: control bytes and a NUL too.

@@ -22,6 +22,10 @@
 //   5. Any other signal ends the program by that very signal.
 //   6. On a terminal, the settings after the run equal those before it, and
 //      the passcode is never echoed.
+//   7. Nobody but the saver and the old owner gains access to pay1.txt, and
+//      whoever loses some is told.
+//   8. A replaced file's notes are said and its folder is flushed before
+//      any signal ends the run.
 //
 // How much of it runs:
 //   QUENMAR_SWEEP unset   a sample of 150 cases in each state, chosen by
@@ -193,6 +197,8 @@ const std::map<std::string, std::vector<int>> kErrors = {
     {"fchown", {EPERM, EIO}},
     {"stat", {EACCES, EIO, ELOOP, ENOMEM}},
     {"lstat", {EACCES, EIO, ELOOP, ENOMEM}},
+    {"readlinkat", {EACCES, EIO, ELOOP, ENOMEM}},
+    {"pathconf", {EACCES, EIO, ELOOP, ENOMEM}},
     {"tcgetattr", {EIO, EBADF}},
     {"tcsetattr", {EIO, EINTR, EINVAL}},
     {"tcgetpgrp", {EIO, ENOTTY}},
@@ -245,6 +251,7 @@ struct Result {
   mode_t mode = 0;
   std::string acl;
   Fileaccess oldaccess, newaccess;  // the old pay1.txt's access as set up, and pay1.txt's after
+  std::string trace;             // the save's calls, as FAULT_TRACE gives them
 };
 
 void setappendonly(const std::string& folder, bool on) {
@@ -322,7 +329,9 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
     settings.push_back("FAULT_FAIL=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
   if (fault.signal != 0)
     settings.push_back("FAULT_RAISE=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.signal));
-  std::string countpath = outer + "/count", struckpath = outer + "/struck", reachedpath = outer + "/reached";
+  std::string countpath = outer + "/count", struckpath = outer + "/struck", reachedpath = outer + "/reached",
+              tracepath = outer + "/trace";
+  settings.push_back("FAULT_TRACE=" + tracepath);
   if (counting) settings.push_back("FAULT_COUNT=" + countpath);
   // Where the program has come, to tell when it waits for input.
   if (transport == onterminal || state == nonblocking) settings.push_back("FAULT_REACHED=" + reachedpath);
@@ -482,6 +491,7 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
     for (std::string name; std::getline(lines, name);) ++result.counts[name];
   }
   result.struck = std::filesystem::exists(struckpath, ignored);
+  result.trace = readfile(tracepath);
   if (state == appendonly) setappendonly(folder, false);
   removefolder(outer);
   return result;
@@ -604,6 +614,30 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
     }
     if (lost && r.ended.err.find(" not kept: ") == std::string::npos && !errorfailed)
       problems.push_back("access lost in silence");
+  }
+  // 8. Before a signal ends the run, each rename that put a new pay1.txt in
+  // place is followed by the folder's flush (unless a fault struck the
+  // flush itself, or standard error tells that it failed), and in a state
+  // whose saves have notes, each such save's notes are said. (The renames
+  // of a state whose saves fail are refused by the kernel.)
+  if (r.ended.signal != 0 && state != failingsave && state != appendonly) {
+    size_t renames = 0;
+    bool flushed = true;
+    std::istringstream lines(r.trace);
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "rename temporary pay1.txt") {
+        ++renames;
+        flushed = false;
+      }
+      if (line.starts_with("fsync ") && line.ends_with(" folder")) flushed = true;
+    }
+    bool flushfault = (fault.name == "fsync" || fault.name == "open") && fault.error != 0;
+    if (!flushed && !flushfault && r.ended.err.find("quenmar: cannot sync the folder of pay1.txt: ") == std::string::npos)
+      problems.push_back("ended by its signal before the folder was flushed");
+    // (The notes of the run without a fault, one a save at most: a save
+    // over the saver's own file of the save before keeps everything.)
+    if (!errorfailed && occurrences(r.ended.err, " not kept: ") < std::min(renames, occurrences(base.ended.err, " not kept: ")))
+      problems.push_back("ended by its signal before what a save did not keep was said");
   }
   // 6. The terminal as it was; the passcode never on the screen.
   if (transport == onterminal) {

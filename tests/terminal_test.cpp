@@ -1297,6 +1297,38 @@ TEST_F(OnTerminal, ARefusedAnswerQuotedByAStrictRunCannotReprogramTheScreen) {
       << testing::PrintToString(t.screen);
 }
 
+// A message that names the pay file: on a terminal, each byte of its path
+// that could control the screen is shown as '?', so that a path built from
+// data can neither reprogram the screen nor forge a second line; on a pipe
+// every byte is kept.
+TEST_F(OnTerminal, APathInAMessageCannotReprogramTheScreen) {
+  const std::string path = "missing\x1b]0;x\a\x1b[2J\x9b" "6n\nquenmar: forged/pay1.txt";
+  const std::string shown = "missing?]0;x??[2J?6n?quenmar: forged/pay1.txt";
+  for (bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "standard error a pipe" : "standard error the terminal");
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    Launch how;
+    how.arguments = {"--pay-file=" + path};
+    if (pipe) {
+      how.errfd = err[1];
+    } else {
+      close(err[1]);
+    }
+    Terminal t(folder, "4711", how);
+    t.press("1 0 7 10 5\r");
+    EXPECT_EQ(t.finish(), 1);
+    if (pipe) {
+      EXPECT_EQ(readtoend(err[0]), "quenmar: cannot save " + path + ": No such file or directory\n");
+    } else {
+      EXPECT_NE(t.screen.find("\r\nquenmar: cannot save " + shown + ": No such file or directory\r\n"), std::string::npos)
+          << testing::PrintToString(t.screen);
+      EXPECT_EQ(t.screen.find("\x1b"), std::string::npos) << testing::PrintToString(t.screen);
+      close(err[0]);
+    }
+  }
+}
+
 // Names typed with each kind of control byte (each typed after Ctrl-V, so
 // that the terminal takes it as it is). Where standard output is the
 // terminal, the listing shows every byte of a name that could control it
