@@ -56,9 +56,10 @@ int isterminal() {
   endrun(1);
 }
 
-// The refused answer, quoted, as it is built (quotebytes adds to it).
-std::string stzQuoted;
-void quotebytes(const char* aryBytes, size_t numLen) { stzQuoted.append(aryBytes, numLen); }
+// Adds bytes to the refused answer being quoted, the string ptrQuoted.
+void quotebytes(void* ptrQuoted, const char* aryBytes, size_t numLen) {
+  static_cast<std::string*>(ptrQuoted)->append(aryBytes, numLen);
+}
 
 // The common ending of every read: the answer stored, refused, or the end.
 // stzWhy says what an unreadable answer is not, for a strict run; a secret
@@ -96,11 +97,11 @@ bool settle(Scan scan, const char* stzNotice, const char* stzWhy) {
     }
     // Every byte as typed (a NUL among them); on a terminal, a byte that
     // could control it is shown as '?', as in a listed name.
-    stzQuoted.assign(1, '"');
+    std::string stzQuoted(1, '"');
     if (isatty(2) == 1) {
-      sinkshownname(quotebytes, aryAnswer, size_t(numLen));
+      sinkshownname(quotebytes, &stzQuoted, aryAnswer, size_t(numLen));
     } else {
-      quotebytes(aryAnswer, size_t(numLen));
+      quotebytes(&stzQuoted, aryAnswer, size_t(numLen));
     }
     stzQuoted.append(stzCut).append("\" ").append(stzWhy);
     stoprun(numAnswerline, stzQuoted);
