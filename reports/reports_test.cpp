@@ -12,11 +12,12 @@
 #include "dialogue.h"
 #include "tests/session.h"
 #include "tests/tablestate.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
 
-const char kExamplerow[] = "1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5";
+const std::string kExamplerow = kSmithlisted;
 
 class Reports : public testing::Test {
  protected:
@@ -87,7 +88,7 @@ TEST_F(Reports, RecordNumbersOfTheFullTable) {
   EXPECT_NE(out.find("\n 8.) No data for employee\n 9.) 1001\t"), std::string::npos);
   EXPECT_NE(out.find("\n10.) 1001\tSmith  "), std::string::npos);
   EXPECT_NE(out.find("\n99.) No data for employee\n100.) 1001\t"), std::string::npos);
-  EXPECT_EQ(out.substr(out.size() - 6 - sizeof kExamplerow), std::string("\n100.) ") + kExamplerow);
+  EXPECT_EQ(out.substr(out.size() - 6 - (kExamplerow.size() + 1)), std::string("\n100.) ") + kExamplerow);
 }
 
 TEST_F(Reports, NamesAreWrittenAsWholeFields) {
@@ -102,8 +103,8 @@ TEST_F(Reports, NamesAreWrittenAsWholeFields) {
 
 // ---- The pay file ------------------------------------------------------------------------------
 
-const char kFileexample[] =
-    "1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+const std::string kFileexample =
+    kSmithfiled;
 
 // Runs each test in a fresh working folder of its own.
 class Payfile : public Reports {
@@ -135,7 +136,7 @@ TEST_F(Payfile, NoRecords) {
   savedata();
   EXPECT_EQ(consoleoutput(), kSaved);
   EXPECT_EQ(readfile("pay1.txt"), kFilehead);
-  EXPECT_EQ(names(), "pay1.txt ");
+  EXPECT_EQ(names(), kPayfilelisted);
 }
 
 TEST_F(Payfile, WorkedExampleEmptyAndUncomputedRecords) {
@@ -223,7 +224,7 @@ TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
     struct stat st;
     ASSERT_EQ(lstat("pay1.txt", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the link is replaced by the pay file";
-    EXPECT_EQ(names(), "pay1.txt ") << c.what;
+    EXPECT_EQ(names(), kPayfilelisted) << c.what;
   }
 }
 
@@ -237,7 +238,7 @@ TEST_F(Payfile, AFolderNamedLikeTheFileIsReportedAndKept) {
   savedata();
   EXPECT_EQ(consoleoutput(), kNotsaved + "Is a directory\n");
   EXPECT_TRUE(std::filesystem::exists("pay1.txt/keep"));
-  EXPECT_EQ(names(), "pay1.txt ");
+  EXPECT_EQ(names(), kPayfilelisted);
 }
 
 TEST_F(Payfile, AWorkingFolderThatIsGoneIsReported) {
@@ -276,7 +277,7 @@ TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
   umount("small");
   EXPECT_EQ(out, kNotsaved + "No space left on device\n");
   EXPECT_EQ(left, "old data");
-  EXPECT_EQ(here, "pay1.txt ");
+  EXPECT_EQ(here, kPayfilelisted);
 }
 
 // The new file's mode comes from the old one only when that is a regular

@@ -7,6 +7,20 @@
 //   FAULT_FAIL=NAME:N-M:ERRNO so do the calls after it up to the Mth. Up
 //                             to four such faults, separated by commas,
 //                             strike each its own calls.
+//   FAULT_FAIL=NAME@FILE:N:ERRNO
+//                             the Nth call of NAME on FILE fails: only the
+//                             calls on that file count, so the fault stays
+//                             on it however many files and saves a run
+//                             has. FILE is a file's name without its
+//                             folder; NAME.XXXXXX names the temporary file
+//                             made beside NAME (the save's new file), and
+//                             "/" any folder. A call names its file by the
+//                             path it is given (either path of a rename) or
+//                             by the descriptor it works on, which is read
+//                             back through /proc/self/fd; a call on
+//                             neither, or on a descriptor /proc does not
+//                             show, is on no file. FAULT_RAISE and
+//                             FAULT_HANDOVER take @FILE as well.
 //   FAULT_RAISE=NAME:N:SIG    the process sends itself signal SIG just before
 //                             the Nth call of NAME, which then goes on.
 //   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
@@ -97,6 +111,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "facts.h"
+
 // The next definition of a call, the one the program would have called.
 #define NEXT(name)                            \
   if (next == NULL) {                         \
@@ -113,6 +129,8 @@ static long setting(const char* name) {
 // come inside a signal handler, where getenv and parsing are not safe.
 struct fault {
   char name[32];
+  char file[256];  // the file whose calls count (NAME@FILE), or "" for every call
+  long calls;      // the calls of name on file so far
   long n;      // the call it strikes, from 1; 0 for none
   long last;   // the last call it strikes (FAULT_FAIL only), n unless given
   int value;   // the errno, or the signal
@@ -128,9 +146,17 @@ static const char* struckpath;
 static const char* parsefault(const char* value, struct fault* into) {
   if (value == NULL) return NULL;
   const char* colon = strchr(value, ':');
-  if (colon == NULL || (size_t)(colon - value) >= sizeof into->name) return NULL;
-  memcpy(into->name, value, (size_t)(colon - value));
-  into->name[colon - value] = '\0';
+  if (colon == NULL) return NULL;
+  const char* at = memchr(value, '@', (size_t)(colon - value));
+  const char* nameend = at != NULL ? at : colon;
+  if ((size_t)(nameend - value) >= sizeof into->name) return NULL;
+  memcpy(into->name, value, (size_t)(nameend - value));
+  into->name[nameend - value] = '\0';
+  if (at != NULL) {
+    if ((size_t)(colon - at - 1) >= sizeof into->file) return NULL;
+    memcpy(into->file, at + 1, (size_t)(colon - at - 1));
+    into->file[colon - at - 1] = '\0';
+  }
   char* rest;
   into->n = strtol(colon + 1, &rest, 10);
   into->last = into->n;
@@ -241,21 +267,106 @@ static void handoverterminal(void) {
   syscall(SYS_exit_group, 0);
 }
 
+// What a call works on, for NAME@FILE: the paths it is given, or else the
+// descriptor.
+struct target {
+  const char* path;
+  const char* path2;
+  int fd;
+};
+static const struct target nofile = {NULL, NULL, -1};
+static struct target onpath(const char* path) { return (struct target){path, NULL, -1}; }
+static struct target onfd(int fd) { return (struct target){NULL, NULL, fd}; }
+
+// Whether base (a name without its folder) is the save's temporary file
+// beside name: name, a dot and the six characters that replace XXXXXX.
+static int istemporary(const char* base, const char* name) {
+  size_t length = strlen(name), suffix = strlen(FACT_TEMPSUFFIX);
+  return strncmp(base, name, length) == 0 && base[length] == '.' && strlen(base) == length + suffix;
+}
+
+// Whether path (with or without its folder) is the file pattern names.
+static int namematches(const char* path, const char* pattern) {
+  const char* base = strrchr(path, '/');
+  base = base != NULL && base[1] != '\0' ? base + 1 : path;
+  size_t length = strlen(pattern), suffix = strlen(FACT_TEMPSUFFIX);
+  if (length > suffix && strcmp(pattern + length - suffix, FACT_TEMPSUFFIX) == 0) {
+    char name[256];
+    memcpy(name, pattern, length - suffix);
+    name[length - suffix] = '\0';
+    return istemporary(base, name);
+  }
+  return strcmp(base, pattern) == 0;
+}
+
+// Whether the call works on the file of f; through the system calls
+// themselves, so that nothing here counts; errno stays as it was.
+static int onfile(const struct fault* f, struct target on) {
+  if (f->file[0] == '\0') return 1;
+  static const char byfd[] = "/proc/self/fd/";
+  if (on.path != NULL && strncmp(on.path, byfd, strlen(byfd)) == 0) on = onfd(atoi(on.path + strlen(byfd)));
+  if (on.path != NULL) return namematches(on.path, f->file) || (on.path2 != NULL && namematches(on.path2, f->file));
+  if (on.fd < 0) return 0;
+  int saved = errno;
+  int matches = 0;
+  struct stat st;
+  if (strcmp(f->file, "/") == 0) {
+    matches = syscall(SYS_fstat, on.fd, &st) == 0 && S_ISDIR(st.st_mode);
+  } else {
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", on.fd);
+    long n = syscall(SYS_readlinkat, AT_FDCWD, link, path, sizeof path - 1);
+    if (n > 0) {
+      path[n] = '\0';
+      static const char deleted[] = " (deleted)";
+      if (n > (long)strlen(deleted) && strcmp(path + n - (long)strlen(deleted), deleted) == 0)
+        path[n - (long)strlen(deleted)] = '\0';
+      matches = path[0] == '/' && namematches(path, f->file);
+    }
+  }
+  errno = saved;
+  return matches;
+}
+
+// Whether this call of name is the one (or one of those) f strikes: by
+// the count of all calls of name, or of those on its file.
+static int strikes(const struct fault* f, const char* name, long calls, int counted) {
+  if (f->n == 0 || strcmp(f->name, name) != 0) return 0;
+  if (f->file[0] != '\0') {
+    if (!counted) return 0;
+    calls = f->calls;
+  }
+  return f->n <= calls && calls <= f->last;
+}
+
+// Counts the call of name in every fault aimed at its file.
+static void countonfile(struct fault* f, const char* name, struct target on) {
+  if (f->n != 0 && f->file[0] != '\0' && strcmp(f->name, name) == 0 && onfile(f, on)) ++f->calls;
+}
+
 // Counts a call of name; raises the signal of FAULT_RAISE when this is its
 // call; marks it reached when it goes on. Returns the errno the call must fail with, or 0 to go on.
-static int fault(const char* name) {
+static int faulton(const char* name, struct target on) {
   int at = 0;
   while (tally[at].name != NULL && strcmp(tally[at].name, name) != 0) ++at;
   tally[at].name = name;
   long calls = ++tally[at].calls;
   if (countpath != NULL) appendline(countpath, name, strlen(name));
-  if (handover.n == calls && strcmp(handover.name, name) == 0) {
+  long before[4];
+  for (size_t one = 0; one < sizeof failing / sizeof failing[0]; ++one) {
+    before[one] = failing[one].calls;
+    countonfile(&failing[one], name, on);
+  }
+  long raisedbefore = raising.calls, handedbefore = handover.calls;
+  countonfile(&raising, name, on);
+  countonfile(&handover, name, on);
+  if (strikes(&handover, name, calls, handover.calls != handedbefore)) {
     int saved = errno;
     handover.hit = 1;
     handoverterminal();
     errno = saved;
   }
-  if (raising.n == calls && strcmp(raising.name, name) == 0) {
+  if (strikes(&raising, name, calls, raising.calls != raisedbefore)) {
     int saved = errno;
     raising.hit = 1;
     struck();
@@ -263,7 +374,7 @@ static int fault(const char* name) {
     errno = saved;
   }
   for (size_t one = 0; one < sizeof failing / sizeof failing[0]; ++one)
-    if (failing[one].n <= calls && calls <= failing[one].last && strcmp(failing[one].name, name) == 0) {
+    if (strikes(&failing[one], name, calls, failing[one].calls != before[one])) {
       failing[one].hit = 1;
       struck();
       return failing[one].value;
@@ -272,17 +383,20 @@ static int fault(const char* name) {
   return 0;
 }
 
+static int fault(const char* name) { return faulton(name, nofile); }
+
 // The wrapper's start: counts the call, and fails it with its errno when
 // FAULT_FAIL strikes.
-#define FAULT(name, failure)      \
-  NEXT(name)                      \
-  {                               \
-    int injected = fault(name);   \
-    if (injected != 0) {          \
-      errno = injected;           \
-      return failure;             \
-    }                             \
+#define FAULTON(name, failure, on) \
+  NEXT(name)                        \
+  {                                 \
+    int injected = faulton(name, on); \
+    if (injected != 0) {            \
+      errno = injected;             \
+      return failure;               \
+    }                               \
   }
+#define FAULT(name, failure) FAULTON(name, failure, nofile)
 
 static int writezero(int fd) {
   const char* value = getenv("FAULT_WRITE_ZERO");
@@ -295,7 +409,7 @@ static int writezero(int fd) {
 static const char* kind(const char* path) {
   const char* base = strrchr(path, '/');
   base = base != NULL ? base + 1 : path;
-  return strncmp(base, "pay1.txt.", 9) == 0 ? "temporary" : base;
+  return istemporary(base, FACT_PAYFILE) ? "temporary" : base;
 }
 
 static void trace(const char* line) {
@@ -322,7 +436,7 @@ static void tracefile(const char* call, int fd) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*next)(int, const void*, size_t);
-  FAULT("write", -1)
+  FAULTON("write", -1, onfd(fd))
   tracefile("write", fd);
   if (fd == 1 && memmem(buffer, count, "Data saved successfully.", 24) != NULL) trace("write 1 saved");
   if (count > 0 && writezero(fd)) {
@@ -339,7 +453,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 int fsync(int fd) {
   static int (*next)(int);
-  FAULT("fsync", -1)
+  FAULTON("fsync", -1, onfd(fd))
   struct stat st;
   int folder = syscall(SYS_fstat, fd, &st) == 0 && S_ISDIR(st.st_mode);
   tracefile("fsync", fd);
@@ -353,7 +467,7 @@ int fsync(int fd) {
 
 int rename(const char* from, const char* to) {
   static int (*next)(const char*, const char*);
-  FAULT("rename", -1)
+  FAULTON("rename", -1, ((struct target){from, to, -1}))
   char line[8300];
   snprintf(line, sizeof line, "rename %s %s", kind(from), kind(to));
   trace(line);
@@ -414,16 +528,16 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* until, st
 }
 
 // The other wrapped calls: each only counts, fails or raises, then goes on.
-#define WRAP(type, name, failure, params, args) \
-  type name params {                            \
-    static type(*next) params;                  \
-    FAULT(#name, failure)                       \
-    return next args;                           \
+#define WRAP(type, name, failure, params, args, on) \
+  type name params {                                \
+    static type(*next) params;                      \
+    FAULTON(#name, failure, on)                     \
+    return next args;                               \
   }
 
 ssize_t read(int fd, void* buffer, size_t count) {
   static ssize_t (*next)(int, void*, size_t);
-  FAULT("read", -1)
+  FAULTON("read", -1, onfd(fd))
   ssize_t result = next(fd, buffer, count);
   returned("read");
   return result;
@@ -438,20 +552,20 @@ int poll(struct pollfd* fds, nfds_t count, int timeout) {
 }
 int close(int fd) {
   static int (*next)(int);
-  FAULT("close", -1)
+  FAULTON("close", -1, onfd(fd))
   tracefile("close", fd);
   return next(fd);
 }
 
-WRAP(int, unlink, -1, (const char* path), (path))
-WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
-WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))
-WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into))
-WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into))
+WRAP(int, unlink, -1, (const char* path), (path), onpath(path))
+WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode), onpath(path))
+WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into), onpath(path))
+WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into), onpath(path))
+WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into), onfd(fd))
 int tcsetattr(int fd, int when, const struct termios* from) {
   static int (*next)(int, int, const struct termios*);
   static long calls;
-  FAULT("tcsetattr", -1)
+  FAULTON("tcsetattr", -1, onfd(fd))
   struct termios kept;
   // (The terminal's echo is read through the system call itself, whose
   // settings begin as the library's do, so that nothing here counts.)
@@ -464,18 +578,18 @@ int tcsetattr(int fd, int when, const struct termios* from) {
   }
   return next(fd, when, from);
 }
-WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd))
-WRAP(int, isatty, 0, (int fd), (fd))
-WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old))
-WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, set, old))
-WRAP(int, raise, -1, (int number), (number))
-WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into))
-WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size))
-WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
-WRAP(ssize_t, lgetxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
-WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags))
-WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue))
-WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit))
+WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd), onfd(fd))
+WRAP(int, isatty, 0, (int fd), (fd), onfd(fd))
+WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old), nofile)
+WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, set, old), nofile)
+WRAP(int, raise, -1, (int number), (number), nofile)
+WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into), onfd(fd))
+WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size), onfd(fd))
+WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size), onpath(path))
+WRAP(ssize_t, lgetxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size), onpath(path))
+WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags), onpath(path))
+WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue), onfd(fd))
+WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit), nofile)
 
 // The access of the file open as fd, after call, to FAULT_ACCESSLOG; through
 // the system calls themselves, so that nothing here counts as a call.
@@ -509,7 +623,7 @@ static int nomodes(const char* name) {
 #define WRAPLOGGED(name, params, args, fd)   \
   int name params {                          \
     static int(*next) params;                \
-    FAULT(#name, -1)                         \
+    FAULTON(#name, -1, onfd(fd))             \
     if (nomodes(#name)) return -1;           \
     int result = next args;                  \
     logaccess(#name, fd);                    \
@@ -522,7 +636,7 @@ static int nomodes(const char* name) {
 int mkstemp(char* pattern) {
   static int (*next)(char*);
   NEXT("mkstemp")
-  int injected = fault("mkstemp");
+  int injected = faulton("mkstemp", onpath(pattern));
   if (injected != 0) {
     size_t length = strlen(pattern);
     if (length >= 6) memcpy(pattern + length - 6, "tried0", 6);
@@ -552,7 +666,7 @@ int prctl(int option, ...) {
 
 int ioctl(int fd, unsigned long request, ...) {
   static int (*next)(int, unsigned long, ...);
-  FAULT("ioctl", -1)
+  FAULTON("ioctl", -1, onfd(fd))
   va_list rest;
   va_start(rest, request);
   void* argument = va_arg(rest, void*);
@@ -562,7 +676,7 @@ int ioctl(int fd, unsigned long request, ...) {
 
 int open(const char* path, int flags, ...) {
   static int (*next)(const char*, int, ...);
-  FAULT("open", -1)
+  FAULTON("open", -1, onpath(path))
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) {
     va_list rest;

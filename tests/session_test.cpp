@@ -19,6 +19,7 @@
 #include "records.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
@@ -156,13 +157,13 @@ TEST_F(Sessions, TypicalRun) {
       kWarning + recordquestions(1, false) + recordquestions(2, false);
   std::string listing =
       kListhead +
-      "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5"
+      "\n" + kSmithlisted +
       "\nNo data for employee";
   EXPECT_EQ(out, kStart + kCount + kMenu + entry + kMenu + kMenu + listing + kMenu +
                      kSaved + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
             kFilehead +
-            "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
+            "\r\n" + kSmithfiled +
             "\r\nNo data for employee");
 }
 
@@ -372,7 +373,7 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
     if (!c.fault.empty()) {
       EXPECT_EQ(payfile(), "old");
     }
-    EXPECT_EQ(names(), "pay1.txt ");
+    EXPECT_EQ(names(), kPayfilelisted);
   }
 }
 
@@ -394,7 +395,7 @@ TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
       EXPECT_EQ(s.errors, "");
       EXPECT_EQ(s.output, kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell);
       EXPECT_EQ(payfile(), kFilehead);
-      EXPECT_EQ(names(), "pay1.txt ");
+      EXPECT_EQ(names(), kPayfilelisted);
     }
   }
 }
@@ -688,8 +689,8 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder,
                            faults({"FAULT_FSYNC_SIGNAL=" + std::to_string(number)}));
     EXPECT_EQ(s.status, 128 + number);
-    EXPECT_EQ(names(), "pay1.txt ") << number;
-    EXPECT_TRUE(payfile().ends_with("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"))
+    EXPECT_EQ(names(), kPayfilelisted) << number;
+    EXPECT_TRUE(payfile().ends_with("\r\n" + kSmithfiled))
         << number;
   }
 }
@@ -706,7 +707,7 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
   EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: File too large\n");
   EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "File too large\n" + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(), "old");
-  EXPECT_EQ(names(), "pay1.txt ");
+  EXPECT_EQ(names(), kPayfilelisted);
 
   Command redirected = program("5\n");
   redirected.filesizelimit = 0;
@@ -768,11 +769,11 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
   size_t start = out.find(rates);
   ASSERT_NE(start, std::string::npos) << out;
   EXPECT_EQ(out.substr(start),
-            rates + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5" + kMenu +
+            rates + kMenu + kListhead + "\n" + kSmithlisted + kMenu +
                 kSaved + kMenu + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t87.5\t787.5" +
                 kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
-            kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5");
+            kFilehead + "\r\n" + kSmithfiled);
 }
 
 // Outcome by root over another user's pay file, the new file stays that user's.
@@ -1009,7 +1010,7 @@ TEST_F(Sessions, ThePayFileIsThePathGiven) {
       {"../out", "", "Is a directory"},
       {folder + "/out/", "", "Is a directory"},
   };
-  const std::string row = "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  const std::string row = "\r\n" + kSmithfiled;
   for (const Row& r : rows) {
     // An old file in place, with a mode of its own, which the new one keeps.
     if (r.reason == nullptr) {

@@ -76,6 +76,7 @@
 #include "tests/permissions.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
@@ -93,11 +94,11 @@ const std::vector<std::string> kLines = {
 
 // The two pay files the session writes, byte for byte.
 const std::string kFirstsave = kFilehead +
-                               "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
-                               "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t81\t50.625\t30.375\t20.25\t182.25\t830.25";
+                               "\r\n" + kSmithfiled +
+                               "\r\n" + kJonesfiled;
 const std::string kSecondsave = kFilehead +
-                                "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t61.25\t43.75\t26.25\t17.5\t148.75\t726.25"
-                                "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t70.875\t50.625\t30.375\t20.25\t172.125\t840.375";
+                                "\r\n" + kSmithfiledfica7 +
+                                "\r\n" + kJonesfiledfica7;
 const std::string kOldfile = "old pay data\r\n";
 
 enum Transport { overpipes, onterminal };

@@ -21,6 +21,7 @@
 
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
@@ -325,7 +326,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   EXPECT_EQ(lines[4], "ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet");
   const std::vector<int> stops = {0, 8, 16, 24, 32, 40, 48, 56, 64};
   for (int n = 4; n <= 7; ++n) EXPECT_EQ(fieldcolumns(lines[n]), stops) << lines[n];
-  EXPECT_EQ(lines[6], "1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5");
+  EXPECT_EQ(lines[6], kSmithlisted);
   EXPECT_EQ(lines[7], "1002\tJohnson\tAbigail\t   12.5\t 78\t 2\t 1012.5\t182.25\t830.25");
 
   // The passcode is not echoed; the line after it starts where it would.
@@ -1386,7 +1387,7 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       {"selection: ", "10"},
       {"exit: ", "5"},
   };
-  const std::string payfile = kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  const std::string payfile = kFilehead + "\r\n" + kSmithfiled;
   for (const Mode& mode : modes) {
     for (size_t pause : {0, 8, 11, 12}) {
       SCOPED_TRACE(std::string(mode.name) + ", pause at " + steps[pause].prompt);
