@@ -71,6 +71,13 @@ class Access : public testing::Test {
     if (fd >= 0) close(fd);
     return done;
   }
+  // A fresh empty folder for the next case of a table, in place of the
+  // last one's.
+  void freshfolder() {
+    appendonly(false);
+    removefolder(folder);
+    folder = makefolder();
+  }
   std::vector<std::string> names() {
     std::vector<std::string> all;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) all.push_back(entry.path().filename());
@@ -174,7 +181,7 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
   } cases[] = {{"a read-only pay file", false}, {"a symlink to a file the saver may not write", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(path("pay1.txt"));
+    freshfolder();
     uid_t saver = geteuid() == 0 ? 65534 : geteuid();
     gid_t group = geteuid() == 0 ? 65534 : getegid();
     ASSERT_EQ(chown(folder.c_str(), saver, group), 0);
@@ -243,27 +250,27 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
     bool narrowed;
     const char* reason;           // of the failed save
   } cases[] = {
-      {"the flush failing, the file still open", "fsync:1:5,unlink:1:1", false, {}, false, true,
+      {"the flush failing, the file still open", "fsync@" + kTemporary + ":1:5,unlink@" + kTemporary + ":1:1", false, {}, false, true,
        "Input/output error"},
-      {"the rename failing, the file closed", "rename:1:18,unlink:1:1", false, {}, false, true,
+      {"the rename failing, the file closed", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, false, true,
        "Invalid cross-device link"},
-      {"the rename failing, a symlink swapped in for it", "rename:1:18,unlink:1:1", false, {}, true, false,
+      {"the rename failing, a symlink swapped in for it", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, true, false,
        "Invalid cross-device link"},
       // Handed over to the old owner, the file cannot be narrowed by root
       // without the right to change any file's mode: it is an exact copy.
-      {"the flush failing after the owner was handed over", "fsync:1:5,unlink:1:1", true,
+      {"the flush failing after the owner was handed over", "fsync@" + kTemporary + ":1:5,unlink@" + kTemporary + ":1:1", true,
        {"/usr/bin/setpriv", "--bounding-set=-fowner"}, false, false, "Input/output error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::string& name : names()) std::filesystem::remove(path(name));
+    freshfolder();
     if (c.old && geteuid() != 0) continue;  // only root may give a file to another user
     if (c.old) oldfile(65534, 0, 0640);
     std::ofstream(path("home")) << "home";
     ASSERT_EQ(chmod(path("home").c_str(), 0644), 0);
     Command command = saveonce(c.prefix);
     std::vector<std::string> settings = {"FAULT_FAIL=" + c.fault};
-    if (c.swap) settings.push_back("FAULT_RAISE=rename:1:" + std::to_string(SIGSTOP));
+    if (c.swap) settings.push_back("FAULT_RAISE=rename@" + kPayfile + ":1:" + std::to_string(SIGSTOP));
     command.env = plainenv(faults(settings));
     int in[2], out[2], err[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -324,7 +331,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
 // about the folder goes out, SIGTERM ends the program at once, by itself.
 TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
   Command command = saveonce();
-  command.env = plainenv(faults({"FAULT_FAIL=fsync:2:5"}));  // the folder's flush: a note
+  command.env = plainenv(faults({"FAULT_FAIL=fsync@/:1:5"}));  // the folder's flush: a note
   int in[2], out[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
@@ -358,30 +365,30 @@ TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
 TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
   struct {
     const char* what;
-    const char* fault;    // FAULT_FAIL
+    std::string fault;    // FAULT_FAIL
     bool old;             // an old pay1.txt of the saver's, 0600
     bool foreign;         // an old pay1.txt of another user and group, 0640 (root only)
     bool saved;
     std::string err;
     bool called = true;   // the call is made at all
   } cases[] = {
-      {"fchmod EPERM over a file as narrow", "fchmod:1:1", true, false, true,
+      {"fchmod EPERM over a file as narrow", "fchmod@" + kTemporary + ":1:1", true, false, true,
        "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
-      {"fchmod ENOSYS over a file as narrow", "fchmod:1:38", true, false, true,
+      {"fchmod ENOSYS over a file as narrow", "fchmod@" + kTemporary + ":1:38", true, false, true,
        "quenmar: pay1.txt: mode not kept: Function not implemented\n"},
-      {"fchmod ENOTSUP over a file as narrow", "fchmod:1:95", true, false, true,
+      {"fchmod ENOTSUP over a file as narrow", "fchmod@" + kTemporary + ":1:95", true, false, true,
        "quenmar: pay1.txt: mode not kept: Operation not supported\n"},
-      {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod:1:1", false, false, true, "",
+      {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod@" + kTemporary + ":1:1", false, false, true, "",
        false},
-      {"fchmod failing (EIO) with no old file", "fchmod:1:5", false, false, true, "", false},
-      {"fchown of the group ENOSYS over another user's file", "fchown:1:38", false, true, true,
+      {"fchmod failing (EIO) with no old file", "fchmod@" + kTemporary + ":1:5", false, false, true, "", false},
+      {"fchown of the group ENOSYS over another user's file", "fchown@" + kTemporary + ":1:38", false, true, true,
        "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Function not implemented\n"},
-      {"fchown of the owner ENOTSUP over another user's file", "fchown:2:95", false, true, true,
+      {"fchown of the owner ENOTSUP over another user's file", "fchown@" + kTemporary + ":2:95", false, true, true,
        "quenmar: pay1.txt: owner not kept: Operation not supported\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(path("pay1.txt"));
+    freshfolder();
     if (c.foreign && geteuid() != 0) continue;  // only root may give a file to another user
     if (c.old) oldfile(geteuid(), getegid(), 0600);
     if (c.foreign) oldfile(65534, 65534, 0640);
@@ -446,85 +453,85 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
       {"only the owner, without the right to change owners, who may only read", 65534, 0, 0440, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
        "quenmar: pay1.txt: owner and mode not kept: Operation not permitted\n", 0640, 0},
-      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:22"}, {}, true,
+      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:22"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Invalid argument\n", 0600, 0},
-      {"the group failing", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
+      {"the group failing", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the owner failing", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
+      {"the owner failing", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       // The owner may only read what the group may write: copied as it is.
       {"the owner may only read what the group may write", 65534, 0, 0460, "", "", {}, {}, true, "", 0460, 65534},
-      {"the old mode failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:1:5"}, {}, false,
+      {"the old mode failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the old mode refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:1:1"}, {}, true,
+      {"the old mode refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       // Without the right to change any file's mode, the owner handed over
       // last still leaves an exact copy.
       {"root without the right to change any file's mode", 65534, 0, 0440, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true, "", 0440, 65534},
       {"root without the right to change any file's mode, the mode refused", 65534, 0, 0640, "", "",
-       {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
+       {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
        "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       // A file system that refuses modes and owners: the new file stays the
       // saver's, as narrow as it was made.
       {"modes and owners refused", 65534, 65534, 0440, "", "", {"FAULT_NOMODES=1"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Operation not permitted\n", 0600, 0},
-      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=getxattr:1:95"}, {}, true,
+      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:95"}, {}, true,
        "", 0640, 0},
-      {"the old ACL unreadable: refused", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:1"}, {}, true,
+      {"the old ACL unreadable: refused", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:1"}, {}, true,
        "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not permitted\n", 0600, 0},
-      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:5"}, {}, false,
+      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       // Without /proc, the old ACL is read through the file's name.
-      {"the old ACL read where /proc is missing", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:2"}, {}, true,
+      {"the old ACL read where /proc is missing", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:2"}, {}, true,
        "", 0640, 0},
       {"the old ACL unreadable where /proc is missing", 0, 0, 0640, "u:65534:r", "",
-       {"FAULT_FAIL=getxattr:1:2,lgetxattr:1:5"}, {}, false, "quenmar: cannot save pay1.txt: Input/output error\n",
+       {"FAULT_FAIL=getxattr@" + kPayfile + ":1:2,lgetxattr@" + kPayfile + ":1:5"}, {}, false, "quenmar: cannot save pay1.txt: Input/output error\n",
        0, 0},
-      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
+      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:95"}, {}, true,
        "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not supported\n", 0600, 0},
       {"the ACL refused (ENOTSUP), the owner another user", 65534, 0, 0640, "u:60003:r,g::r,m::r", "",
-       {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
+       {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:95"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner, ACL and mode not kept: Operation not supported\n", 0600, 0},
       // A full disk or a quota is no refusal: the save fails, the ACL kept.
-      {"the ACL failing (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:28"}, {}, false,
+      {"the ACL failing (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:28"}, {}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
-      {"the ACL failing (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:122"}, {},
+      {"the ACL failing (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:122"}, {},
        false, "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
       {"a named user may write what the owner may only read", 65534, 0, 0440, "u:60003:rw", "", {}, {}, true, "",
        0460, 65534},
       // Each other step failing for want of space or quota fails the save too.
-      {"the group failing (no space)", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:28"}, {}, false,
+      {"the group failing (no space)", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:28"}, {}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
-      {"the mode failing (no space)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchmod:1:28"}, {}, false,
+      {"the mode failing (no space)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:28"}, {}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
-      {"the owner failing (over quota)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:122"}, {}, false,
+      {"the owner failing (over quota)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:122"}, {}, false,
        "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
       {"the saver's read and write failing (no space), the owner not kept", 65534, 0, 0440, "", "",
-       {"FAULT_FAIL=fchmod:2:28"}, {"/usr/bin/setpriv", "--bounding-set=-chown"}, false,
+       {"FAULT_FAIL=fchmod@" + kTemporary + ":2:28"}, {"/usr/bin/setpriv", "--bounding-set=-chown"}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
       {"the folder's default ACL not removed (no space)", 0, 0, 0600, "", "u:65534:rw",
-       {"FAULT_FAIL=fremovexattr:1:28"}, {}, false, "quenmar: cannot save pay1.txt: No space left on device\n", 0,
+       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:28"}, {}, false, "quenmar: cannot save pay1.txt: No space left on device\n", 0,
        0},
-      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:5"}, {}, false,
+      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr:1:5"}, {},
+      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:5"}, {},
        false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the folder's default ACL not removed, ACLs said to be unsupported", 0, 0, 0640, "", "u:65534:rw",
-       {"FAULT_FAIL=fremovexattr:1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
+       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
       // Where the file system cannot tell whether the new file has one and
       // its removal says ACLs are unsupported, there is none to remove.
       {"whether the folder gave an ACL untold, its removal unsupported", 0, 0, 0640, "", "",
-       {"FAULT_FAIL=fgetxattr:1:5,fremovexattr:1:95"}, {}, true, "", 0640, 0},
+       {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5,fremovexattr@" + kTemporary + ":1:95"}, {}, true, "", 0640, 0},
       // Its removal saying there is none goes on; with modes refused, an ACL
       // still on the new file means it is not taken for the saver's alone.
       {"the folder's default ACL said to be gone, modes refused", 0, 0, 0600, "", "u:65534:rw",
-       {"FAULT_NOMODES=1", "FAULT_FAIL=fremovexattr:1:61"}, {}, false,
+       {"FAULT_NOMODES=1", "FAULT_FAIL=fremovexattr@" + kTemporary + ":1:61"}, {}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(path("pay1.txt"));
+    freshfolder();
     ASSERT_EQ(removexattr(folder.c_str(), "system.posix_acl_default") == 0 || errno == ENODATA, true);
     oldfile(c.uid, c.gid, c.mode);
     if (*c.acl != '\0' && !setfacl({"-m", c.acl, "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
@@ -561,34 +568,35 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
     bool saved;
     std::string err;
   } cases[] = {
-      {"the old file's look refused", {"FAULT_FAIL=lstat:1:13"}, false,
+      {"the old file's look refused", {"FAULT_FAIL=lstat@" + kPayfile + ":1:13"}, false,
        "quenmar: cannot save pay1.txt: Permission denied\n"},
-      {"the old file's open interrupted", {"FAULT_FAIL=open:1:4"}, true, ""},
-      {"the old file's open refused", {"FAULT_FAIL=open:1:13"}, false,
+      {"the old file's open interrupted", {"FAULT_FAIL=open@" + kPayfile + ":1:4"}, true, ""},
+      {"the old file's open refused", {"FAULT_FAIL=open@" + kPayfile + ":1:13"}, false,
        "quenmar: cannot save pay1.txt: Permission denied\n"},
-      {"the old file's status unread", {"FAULT_FAIL=fstat:1:5"}, false,
+      {"the old file's status unread", {"FAULT_FAIL=fstat@" + kPayfile + ":1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
       // Whether the saver may write it, asked of the kernel without opening
       // it for writing, and the look at its folder (for the sticky rule).
-      {"whether the old file may be written, refused", {"FAULT_FAIL=faccessat:1:13"}, false,
+      {"whether the old file may be written, refused", {"FAULT_FAIL=faccessat@" + kPayfile + ":1:13"}, false,
        "quenmar: cannot save pay1.txt: Permission denied\n"},
-      {"the old file on a read-only file system", {"FAULT_FAIL=faccessat:1:30"}, false,
+      {"the old file on a read-only file system", {"FAULT_FAIL=faccessat@" + kPayfile + ":1:30"}, false,
        "quenmar: cannot save pay1.txt: Read-only file system\n"},
-      {"the folder's look failing", {"FAULT_FAIL=stat:1:5"}, false,
+      {"the folder's look failing", {"FAULT_FAIL=stat@/:1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"the new file's status unread", {"FAULT_FAIL=fstat:2:5"}, false,
+      {"the new file's status unread", {"FAULT_FAIL=fstat@" + kTemporary + ":1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr:1:5"}, true,
+      {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5"}, true,
        ""},
-      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr:1:5,fremovexattr:1:5"},
+      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5,fremovexattr@" + kTemporary + ":1:5"},
        false, "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat:3:5"}, false,
+      {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat@" + kTemporary + ":2:5"}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n"},
-      {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr:2:5"},
+      {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr@" + kTemporary + ":2:5"},
        false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    freshfolder();
     oldfile(geteuid(), getegid(), 0600);
     Command command = saveonce();
     command.env = plainenv(faults(c.settings));
@@ -618,21 +626,21 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
       {2, 0, "", kFilehead, ""},
       // The stand-in cannot be opened: the run ends before it opens a file.
       {0, 1, "quenmar: cannot stand in for closed standard input: Too many open files in system\n", "old",
-       "open:1:23"},
+       "open@/:1:23"},
       {1, 1, "quenmar: cannot stand in for closed standard output: Too many open files in system\n", "old",
-       "open:1:23"},
-      {2, 1, "", "old", "open:1:23"},
+       "open@/:1:23"},
+      {2, 1, "", "old", "open@/:1:23"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed " + c.fault);
-    std::filesystem::remove(path("other name"));
+    freshfolder();
     oldfile(geteuid(), getegid(), 0600);
     ASSERT_EQ(link(path("pay1.txt").c_str(), path("other name").c_str()), 0);
     Command command = saveonce();
     // The mode is refused: a note on standard error, which is closed. (With
     // no input or no output, the run ends before it saves.)
     if (!c.fault.empty()) command.env = plainenv(faults({"FAULT_FAIL=" + c.fault}));
-    else if (c.closed == 2) command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
+    else if (c.closed == 2) command.env = plainenv(faults({"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}));
     command.closed = {c.closed};
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.status);

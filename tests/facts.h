@@ -18,6 +18,8 @@
 inline const std::string kPayfile = FACT_PAYFILE;
 // A folder that holds the pay file alone, as the tests' names() lists it.
 inline const std::string kPayfilelisted = kPayfile + " ";
+// The save's new file, as a fault aimed at it names it (tests/fault.c).
+inline const std::string kTemporary = kPayfile + FACT_TEMPSUFFIX;
 constexpr int kNamewidth = FACT_NAMEWIDTH;
 constexpr int kTablesize = FACT_TABLESIZE;
 constexpr int kWeeklimit = FACT_WEEKLIMIT;

@@ -305,12 +305,19 @@ static int onfile(const struct fault* f, struct target on) {
   if (f->file[0] == '\0') return 1;
   static const char byfd[] = "/proc/self/fd/";
   if (on.path != NULL && strncmp(on.path, byfd, strlen(byfd)) == 0) on = onfd(atoi(on.path + strlen(byfd)));
-  if (on.path != NULL) return namematches(on.path, f->file) || (on.path2 != NULL && namematches(on.path2, f->file));
-  if (on.fd < 0) return 0;
+  if (on.path != NULL && on.path[0] == '\0') on.path = NULL;  // AT_EMPTY_PATH: the descriptor's file
   int saved = errno;
   int matches = 0;
   struct stat st;
-  if (strcmp(f->file, "/") == 0) {
+  if (on.path != NULL && strcmp(f->file, "/") == 0) {
+    int fd = (int)syscall(SYS_openat, AT_FDCWD, on.path, O_PATH | O_CLOEXEC);
+    matches = fd >= 0 && syscall(SYS_fstat, fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (fd >= 0) syscall(SYS_close, fd);
+  } else if (on.path != NULL) {
+    matches = namematches(on.path, f->file) || (on.path2 != NULL && namematches(on.path2, f->file));
+  } else if (on.fd < 0) {
+    matches = 0;
+  } else if (strcmp(f->file, "/") == 0) {
     matches = syscall(SYS_fstat, on.fd, &st) == 0 && S_ISDIR(st.st_mode);
   } else {
     char link[64], path[4096];
@@ -587,7 +594,8 @@ WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into), onfd(fd))
 WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size), onfd(fd))
 WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size), onpath(path))
 WRAP(ssize_t, lgetxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size), onpath(path))
-WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags), onpath(path))
+WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags),
+     ((struct target){path, NULL, dirfd}))
 WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue), onfd(fd))
 WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit), nofile)
 
