@@ -25,6 +25,12 @@
 //                             the Nth call of NAME, which then goes on.
 //   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
 //                             a wrapped NAME: how many calls a session makes.
+//   FAULT_COUNTFILES=PATH     appends a line "NAME@FILE" to PATH for every
+//                             call of a wrapped NAME on the pay file
+//                             (FILE pay1.txt), on its temporary file
+//                             (pay1.txt.XXXXXX) or on a folder ("/"), as
+//                             NAME@FILE of FAULT_FAIL names them: how many
+//                             calls on each file a session makes.
 //   FAULT_REACHED=PATH        appends a line "NAME" to PATH as each call of a
 //                             wrapped NAME is made: after any signal that
 //                             FAULT_RAISE sends before it (and its handler)
@@ -138,6 +144,7 @@ struct fault {
 };
 static struct fault failing[4], raising, handover;
 static const char* countpath;
+static const char* countfilespath;
 static const char* reachedpath;
 static long keepecho;  // FAULT_KEEPECHO
 static const char* struckpath;
@@ -174,6 +181,7 @@ __attribute__((constructor)) static void readfaults(void) {
   parsefault(getenv("FAULT_RAISE"), &raising);
   parsefault(getenv("FAULT_HANDOVER"), &handover);
   countpath = getenv("FAULT_COUNT");
+  countfilespath = getenv("FAULT_COUNTFILES");
   reachedpath = getenv("FAULT_REACHED");
   keepecho = setting("FAULT_KEEPECHO");
   struckpath = getenv("FAULT_STRUCK");
@@ -351,6 +359,19 @@ static void countonfile(struct fault* f, const char* name, struct target on) {
   if (f->n != 0 && f->file[0] != '\0' && strcmp(f->name, name) == 0 && onfile(f, on)) ++f->calls;
 }
 
+// "NAME@FILE" to FAULT_COUNTFILES for each file of the save the call works on.
+static void countfiles(const char* name, struct target on) {
+  static const char* const files[] = {FACT_PAYFILE, FACT_PAYFILE FACT_TEMPSUFFIX, "/"};
+  for (size_t at = 0; at < sizeof files / sizeof files[0]; ++at) {
+    struct fault aimed = {.n = 1};
+    snprintf(aimed.file, sizeof aimed.file, "%s", files[at]);
+    if (!onfile(&aimed, on)) continue;
+    char line[300];
+    int length = snprintf(line, sizeof line, "%s@%s", name, files[at]);
+    appendline(countfilespath, line, (size_t)length);
+  }
+}
+
 // Counts a call of name; raises the signal of FAULT_RAISE when this is its
 // call; marks it reached when it goes on. Returns the errno the call must fail with, or 0 to go on.
 static int faulton(const char* name, struct target on) {
@@ -359,6 +380,7 @@ static int faulton(const char* name, struct target on) {
   tally[at].name = name;
   long calls = ++tally[at].calls;
   if (countpath != NULL) appendline(countpath, name, strlen(name));
+  if (countfilespath != NULL) countfiles(name, on);
   long before[4];
   for (size_t one = 0; one < sizeof failing / sizeof failing[0]; ++one) {
     before[one] = failing[one].calls;

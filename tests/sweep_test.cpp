@@ -217,15 +217,16 @@ const std::map<std::string, std::vector<int>> kErrors = {
 
 struct Fault {
   std::string name;  // the wrapped call; empty for none
-  long n = 0;        // its call, from 1
+  long n = 0;        // its call, from 1 (on file, when one is named)
   int error = 0;     // fail it with this errno, or
   int signal = 0;    // raise this signal just before it
+  std::string file = {};  // the file whose calls count, as the fault library names it (NAME@FILE), or none
 };
 
 std::string describe(Transport transport, State state, const Fault& fault) {
   std::string text = std::string(transport == overpipes ? "pipes" : "terminal") + "/" + kStatenames[state];
   if (fault.name.empty()) return text + " without a fault";
-  text += " " + fault.name + " call " + std::to_string(fault.n) + ": ";
+  text += " " + fault.name + (fault.file.empty() ? "" : " on " + fault.file) + " call " + std::to_string(fault.n) + ": ";
   if (fault.error != 0) return text + "fails with " + strerrorname_np(fault.error);
   const char* abbreviation = sigabbrev_np(fault.signal);
   return text + "after signal " + (abbreviation != nullptr ? abbreviation : std::to_string(fault.signal));
@@ -318,12 +319,14 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   if (fault.name != "clock_nanosleep") settings.push_back("FAULT_NOWAIT=1");
   // The count of the terminal's typed-ahead lines is taken only once echo is off.
   if (state == handedover) settings.push_back("FAULT_HANDOVER=ioctl:1");
+  const std::string aimed = fault.file.empty() ? fault.name : fault.name + "@" + fault.file;
   if (fault.error != 0)
-    settings.push_back("FAULT_FAIL=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
+    settings.push_back("FAULT_FAIL=" + aimed + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
   if (fault.signal != 0)
-    settings.push_back("FAULT_RAISE=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.signal));
-  std::string countpath = outer + "/count", struckpath = outer + "/struck", reachedpath = outer + "/reached";
+    settings.push_back("FAULT_RAISE=" + aimed + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.signal));
+  std::string countpath = outer + "/count", countfilespath = outer + "/countfiles", struckpath = outer + "/struck", reachedpath = outer + "/reached";
   if (counting) settings.push_back("FAULT_COUNT=" + countpath);
+  if (counting) settings.push_back("FAULT_COUNTFILES=" + countfilespath);
   // Where the program has come, to tell when it waits for input.
   if (transport == onterminal || state == nonblocking) settings.push_back("FAULT_REACHED=" + reachedpath);
   if (!fault.name.empty()) settings.push_back("FAULT_STRUCK=" + struckpath);
@@ -480,6 +483,8 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   if (counting) {
     std::ifstream lines(countpath);
     for (std::string name; std::getline(lines, name);) ++result.counts[name];
+    std::ifstream onfiles(countfilespath);
+    for (std::string name; std::getline(onfiles, name);) ++result.counts[name];
   }
   result.struck = std::filesystem::exists(struckpath, ignored);
   if (state == appendonly) setappendonly(folder, false);
@@ -729,7 +734,8 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   EXPECT_TRUE(broken(transport, state, {}, base, base).empty());
 
   // The cases: every N of every name, each error, each signal. A class is
-  // one name with one error or one signal, at any N.
+  // one name with one error or one signal, at any N; or one name on one
+  // file of the save with one error, at any N of the calls on that file.
   const double started = secondsnow();
   const Plan plan = sweepplan();
   ASSERT_EQ(plan.error, "");
@@ -744,6 +750,15 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     for (long n = 1; n <= calls; ++n) {
       for (int error : errors) cases.push_back({name, n, error, 0});
       for (int number : signals) cases.push_back({name, n, 0, number});
+    }
+    // Each error aimed at each file of the save the call works on, counted
+    // on that file alone: the same call of the same save however many
+    // others come before it.
+    for (const std::string& file : {kPayfile, kTemporary, std::string("/")}) {
+      auto onfile = base.counts.find(name + "@" + file);
+      long oncalls = onfile == base.counts.end() ? 0 : onfile->second;
+      for (long n = 1; n <= oncalls; ++n)
+        for (int error : errors) cases.push_back({name, n, error, 0, file});
     }
   }
   if (const char* only = std::getenv("QUENMAR_SWEEP_CASE"); only != nullptr) {
@@ -761,9 +776,9 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     // One case of each class first, at an N the seed chooses, then the
     // rest; each part in an order the seed chooses, so that runs that sleep
     // (the wrong passcode's wait) mix with runs that work.
-    std::map<std::tuple<std::string, int, int>, std::vector<size_t>> byclass;
+    std::map<std::tuple<std::string, int, int, std::string>, std::vector<size_t>> byclass;
     for (size_t at = 0; at < cases.size(); ++at)
-      byclass[{cases[at].name, cases[at].error, cases[at].signal}].push_back(at);
+      byclass[{cases[at].name, cases[at].error, cases[at].signal, cases[at].file}].push_back(at);
     std::vector<Fault> first, rest;
     for (const auto& [kind, ats] : byclass) {
       size_t chosen = std::uniform_int_distribution<size_t>(0, ats.size() - 1)(random);
