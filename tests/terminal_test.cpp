@@ -1172,6 +1172,50 @@ TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
   }
 }
 
+// A change of the terminal that succeeds right after a call that failed
+// with EINTR (left in errno from before) is made once and done: here the
+// catcher for the kernel's refusal cannot be set (the sigaction just before
+// the change turning echo off fails so), the change is made without it,
+// and the dialogue goes on with echo off and ends with it on.
+TEST_F(OnTerminal, AChangeThatSucceedsAfterAnInterruptedCallIsDone) {
+  long before = 0;
+  {
+    // Where that sigaction comes: the calls a run makes up to echo off.
+    Launch plain;
+    plain.env = faults({"FAULT_NOWAIT=1"});
+    Terminal probe(folder, "4711", plain);
+    ASSERT_TRUE(probe.prompt("exit: ")) << probe.screen;
+    probe.type("1 0 6");
+    ASSERT_TRUE(probe.prompt(kPasscodeask)) << probe.screen;
+    for (const std::string& call : callsmade(folder + ".reached")) {
+      if (call == "tcsetattr") break;
+      before += call == "sigaction";
+    }
+    probe.press("4711\r");
+    ASSERT_TRUE(probe.prompt("Please enter new FICA rate: ")) << probe.screen;
+    probe.type("0.08 0.05 0.03 0.02 10 5");
+    EXPECT_EQ(probe.finish(), 0);
+  }
+  ASSERT_GT(before, 0);
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  Launch how;
+  how.errfd = err[1];
+  how.env = faults({"FAULT_NOWAIT=1", "FAULT_FAIL=sigaction:" + std::to_string(before) + ":" + std::to_string(EINTR)});
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << "the change turning echo off was not done once:\n" << t.screen;
+  EXPECT_FALSE(t.echoing());
+  t.press("4711\r");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(t.echoing());
+  EXPECT_EQ(readtoend(err[0]), "");
+}
+
 // Another job takes the terminal at the passcode (FAULT_HANDOVER), before
 // echo goes off or after, and the program, an orphaned group in the
 // background from then on, is stopped (SIGSTOP) once the prompt is on the
