@@ -641,6 +641,8 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     // no input or no output, the run ends before it saves.)
     if (!c.fault.empty()) command.env = plainenv(faults({"FAULT_FAIL=" + c.fault}));
     else if (c.closed == 2) command.env = plainenv(faults({"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}));
+    const std::string fdlog = folder + ".fds";
+    command.env.push_back("FAULT_FDLOG=" + fdlog);
     command.closed = {c.closed};
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.status);
@@ -648,6 +650,23 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     EXPECT_EQ(readfile(path("pay1.txt")), c.pay);
     EXPECT_EQ(readfile(path("other name")), "old");
     EXPECT_EQ(names().size(), 2u);
+    // Only the stand-ins take the standard numbers; no file of the save does.
+    std::ifstream fds(fdlog);
+    int opened = 0;
+    for (std::string call, file; fds >> call;) {
+      int fd = -1;
+      fds >> fd >> file;
+      ++opened;
+      if (opened <= (c.fault.empty() ? 1 : 0)) {
+        EXPECT_EQ(fd, c.closed) << "the stand-in for descriptor " << c.closed << ": " << call << " " << file;
+        continue;
+      }
+      EXPECT_GT(fd, 2) << call << " gave " << file << " a standard descriptor, " << fd;
+    }
+    if (c.status == 0) {
+      EXPECT_GT(opened, 1) << "the save opened no file";
+    }
+    std::filesystem::remove(fdlog);
   }
 }
 

@@ -85,6 +85,10 @@
 //                             access: "CALL UID GID MODE ACL", MODE in
 //                             octal, ACL the access ACL's bytes in hex ("-"
 //                             for none).
+//   FAULT_FDLOG=PATH          appends a line "CALL FD FILE" to PATH for each
+//                             descriptor open or mkstemp gives the program,
+//                             FILE the name without its folder ("/" for
+//                             the root): which number each file took.
 //   FAULT_HANDOVER=NAME:N     just before the Nth call of NAME, another job
 //                             takes the terminal: a child in a process group
 //                             of its own makes itself the foreground and
@@ -641,6 +645,18 @@ static void logaccess(const char* call, int fd) {
   errno = saved;
 }
 
+// "CALL FD FILE" to FAULT_FDLOG for a descriptor the call gave; errno
+// stays as it was.
+static void logfd(const char* call, int fd, const char* path) {
+  const char* log = getenv("FAULT_FDLOG");
+  if (log == NULL || fd < 0) return;
+  const char* base = strrchr(path, '/');
+  base = base != NULL && base[1] != '\0' ? base + 1 : path;
+  char line[300];
+  int length = snprintf(line, sizeof line, "%s %d %s", call, fd, base);
+  appendline(log, line, (size_t)length);
+}
+
 // Whether FAULT_NOMODES refuses the call; then errno is set.
 static int nomodes(const char* name) {
   if (setting("FAULT_NOMODES") == 0 || (strcmp(name, "fchmod") != 0 && strcmp(name, "fchown") != 0)) return 0;
@@ -675,6 +691,7 @@ int mkstemp(char* pattern) {
   }
   int result = next(pattern);
   logaccess("mkstemp", result);
+  logfd("mkstemp", result, pattern);
   return result;
 }
 WRAPLOGGED(fchmod, (int fd, mode_t mode), (fd, mode), fd)
@@ -716,5 +733,6 @@ int open(const char* path, int flags, ...) {
   }
   int result = next(path, flags, mode);
   if (flags & O_CREAT) logaccess("open", result);  // a file made: logged as the calls that change access
+  logfd("open", result, path);
   return result;
 }
