@@ -246,7 +246,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
     std::string fault;
     bool old;                     // an old pay1.txt of another user, 0640 (root only)
     std::vector<std::string> prefix;
-    bool swap;                    // a symlink to another file swapped in for it
+    int swap;                     // 1: a symlink to another file swapped in for it; 2: another file itself
     bool narrowed;
     const char* reason;           // of the failed save
   } cases[] = {
@@ -255,6 +255,8 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
       {"the rename failing, the file closed", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, false, true,
        "Invalid cross-device link"},
       {"the rename failing, a symlink swapped in for it", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, true, false,
+       "Invalid cross-device link"},
+      {"the rename failing, another file of the folder's owner swapped in for it", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, 2, false,
        "Invalid cross-device link"},
       // Handed over to the old owner, the file cannot be narrowed by root
       // without the right to change any file's mode: it is an exact copy.
@@ -299,7 +301,10 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
         if (name.starts_with("pay1.txt.")) left = name;
       ASSERT_NE(left, "");
       ASSERT_EQ(rename(path(left).c_str(), path("moved").c_str()), 0);
-      ASSERT_EQ(symlink("home", path(left).c_str()), 0);
+      if (c.swap == 1) {
+        ASSERT_EQ(symlink("home", path(left).c_str()), 0);
+      }
+      if (c.swap == 2) std::filesystem::copy_file(path("home"), path(left));
       kill(pid, SIGCONT);
     }
     std::string shown, said;
@@ -316,6 +321,11 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
     struct stat st;
     ASSERT_EQ(stat(path("home").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "the symlink's target is untouched";
+    if (c.swap == 2) {
+      ASSERT_EQ(stat(path(left).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0644u) << "the file swapped in is not the file made: untouched";
+      EXPECT_EQ(readfile(path(left)), "home");
+    }
     ASSERT_EQ(stat(path(c.swap ? "moved" : left).c_str(), &st), 0);
     if (c.narrowed) {
       EXPECT_EQ(st.st_mode & 07777, 0600u);
