@@ -805,6 +805,22 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
 }
 
+// A write of the new file that stops one byte short of its end, or two,
+// is finished by the writes after it: the pay file is whole.
+TEST_F(Sessions, AWriteOfTheNewFileThatStopsShortIsFinished) {
+  run("1 0 7 10 5\n");
+  ASSERT_EQ(payfile(), kFilehead);
+  for (size_t bytes : {size_t(1), size_t(2)}) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes short");
+    std::filesystem::remove(folder + "/" + kPayfile);
+    const std::string pieces = "FAULT_WRITE_PIECES=" + std::to_string(kFilehead.size() - bytes);
+    Session s = runsession("1 0 7 10 5\n", folder, faults({pieces}));
+    EXPECT_EQ(s.status, 0) << s.errors;
+    EXPECT_EQ(payfile(), kFilehead);
+    EXPECT_EQ(names(), kPayfilelisted);
+  }
+}
+
 // The new file reaches the disk before it replaces the old one, the
 // replacement itself is made to last, and only then does the screen say so:
 // every call of a save on a file, in order, with its descriptor, for a save
