@@ -1095,6 +1095,24 @@ TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
   EXPECT_EQ(workopened, 0);
 }
 
+// A pay file in a folder whose name is one letter: that folder is the one
+// flushed (a fault aimed at its flush strikes, and is told), not the root
+// nor the working folder.
+TEST_F(Sessions, TheFolderOfOneLetterIsFlushed) {
+  std::filesystem::create_directory(folder + "/a");
+  for (const std::string& path : {std::string("a/") + kPayfile, folder + "/a/" + kPayfile}) {
+    SCOPED_TRACE(path);
+    std::filesystem::remove(folder + "/a/" + kPayfile);
+    Command c = program("1 0 7 10 5\n");
+    c.argv.push_back("--pay-file=" + path);
+    c.env = plainenv(faults({"FAULT_FAIL=fsync@a:1:5"}));
+    Outcome run = runprocess(c);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "quenmar: cannot sync the folder of " + path + ": Input/output error\n");
+    EXPECT_EQ(readfile(folder + "/a/" + kPayfile), kFilehead);
+  }
+}
+
 // Every message about the pay file names it as --pay-file gave it: a folder
 // that cannot be flushed, what the new file did not keep, a failed save and
 // the temporary file that could not be removed beside it.
