@@ -71,6 +71,10 @@
 //   FAULT_KEEPECHO=N          the Nth call of tcsetattr makes every change
 //                             but echo's, which stays as the terminal had
 //                             it, and succeeds (as POSIX allows a terminal).
+//   FAULT_HUNGUPATTR=1        a tcgetattr that fails with EIO, as on a
+//                             terminal hung up, answers instead with the
+//                             settings it last read, as some kernels let a
+//                             hung-up terminal still tell them.
 //   FAULT_TRACE=PATH          appends a line to PATH for each call of a save,
 //                             in the order made: "CALL FD WHAT" for each
 //                             write, fsync and close of a file the program
@@ -198,7 +202,7 @@ static void struck(void) {
 }
 
 // The other settings that change what a call does, by bit, once each has.
-enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4, tookkeepecho = 8 };
+enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4, tookkeepecho = 8, tookhungupattr = 16 };
 static volatile sig_atomic_t tookeffect;
 
 // A run that ends through exit with a setting that never took effect tested
@@ -212,7 +216,8 @@ __attribute__((destructor)) static void checkstruck(void) {
   } others[] = {{"FAULT_WRITE_ZERO", tookwritezero},
                 {"FAULT_WRITE_PIECES", tookpieces},
                 {"FAULT_FSYNC_SIGNAL", tookfsyncsignal},
-                {"FAULT_KEEPECHO", tookkeepecho}};
+                {"FAULT_KEEPECHO", tookkeepecho},
+                {"FAULT_HUNGUPATTR", tookhungupattr}};
   const char* missed = handover.n != 0 && !handover.hit ? "FAULT_HANDOVER" : NULL;
   if (struckpath == NULL) {
     if (raising.n != 0 && !raising.hit) missed = "FAULT_RAISE";
@@ -594,7 +599,22 @@ WRAP(int, unlink, -1, (const char* path), (path), onpath(path))
 WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode), onpath(path))
 WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into), onpath(path))
 WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into), onpath(path))
-WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into), onfd(fd))
+int tcgetattr(int fd, struct termios* into) {
+  static int (*next)(int, struct termios*);
+  static struct termios last;
+  static int known;
+  FAULTON("tcgetattr", -1, onfd(fd))
+  int result = next(fd, into);
+  if (result == 0) {
+    last = *into;
+    known = 1;
+  } else if (errno == EIO && known && setting("FAULT_HUNGUPATTR") != 0) {
+    *into = last;
+    tookeffect |= tookhungupattr;
+    return 0;
+  }
+  return result;
+}
 int tcsetattr(int fd, int when, const struct termios* from) {
   static int (*next)(int, int, const struct termios*);
   static long calls;

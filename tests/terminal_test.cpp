@@ -201,6 +201,11 @@ class Terminal {
   }
 
   void sendsignal(int number) const { kill(pid, number); }
+  // The terminal hangs up: its master side closes.
+  void hangup() {
+    close(master);
+    master = -1;
+  }
   pid_t id() const { return pid; }
 
   // Sets a local-mode flag of the terminal, as stty would.
@@ -234,6 +239,7 @@ class Terminal {
     return screen.size() >= text.size() && screen.compare(screen.size() - text.size(), text.size(), text) == 0;
   }
   bool readsome(double deadline) {
+    if (master < 0) return false;  // hung up
     pollfd fd = {master, POLLIN, 0};
     int left = int((deadline - secondsnow()) * 1000);
     if (left <= 0 || poll(&fd, 1, left) <= 0) return false;
@@ -1379,6 +1385,33 @@ void noncanonical(termios& settings, cc_t least, cc_t tenths) {
   settings.c_lflag &= ~tcflag_t(ICANON);
   settings.c_cc[VMIN] = least;
   settings.c_cc[VTIME] = tenths;
+}
+
+// A terminal left out of canonical mode (min 0: a read may give no bytes
+// without an end) that hangs up while the program waits for an answer, as
+// on the main menu or at the passcode with echo off: the program, which
+// ignores SIGHUP here, sees the hangup and ends instead of reading for ever;
+// also where the terminal, hung up, still tells its settings (as some
+// kernels let it; the fault library makes it so here).
+TEST_F(OnTerminal, AHangupOutOfCanonicalModeEndsTheRun) {
+  for (const char* typed : {"1 0", "1 0 6"})
+  for (bool stale : {false, true}) {
+    SCOPED_TRACE(std::string(typed) + (stale ? ", the settings still told" : ""));
+    Launch how;
+    how.mode = [](termios& s) { noncanonical(s, 0, 0); };
+    how.ignorehup = true;
+    how.env = faults({});
+    if (stale) how.env.push_back("FAULT_HUNGUPATTR=1");
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+    t.type(typed);
+    ASSERT_TRUE(t.prompt(std::string(typed) == "1 0" ? kSelectionprompt : kPasscodeask)) << t.screen;
+    ASSERT_TRUE(t.waitsin({"read", "poll"}));
+    t.hangup();
+    int status = t.finish();
+    EXPECT_NE(status, -1) << "the run did not end after the hangup";
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+  }
 }
 
 // A whole session typed on a terminal left in each mode at start, with a
