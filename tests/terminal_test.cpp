@@ -1062,7 +1062,9 @@ TEST_F(OnTerminal, TheStandInLineBreakOnlyForLinesNotShown) {
 // put back): the passcode is not asked for, and there is no wait (no
 // passcode was tried); standard output up to the question comes before the
 // message (both on one pipe), and the passcode typed after the message is
-// shown and taken as a menu selection, as any answer would be.
+// shown and taken as a menu selection, as any answer would be. After the
+// refusal the program holds nothing of a secret's business: the terminal
+// has the settings it had and the signals their actions from before.
 TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
   const struct {
     std::string fault;  // the fault library's setting
@@ -1085,11 +1087,15 @@ TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
     Terminal t(folder, "4711", how);
     std::string shown;
     ASSERT_TRUE(readuntil(out[0], "exit: ", shown)) << shown;
+    const termios before = t.settings();
+    const unsigned long long caught = signalsof(t.id(), "SigCgt");
     t.type("1 0 6");
     const std::string refused = kStart + kCount + kMenu + "\nChanging the tax rates requires manager approval." +
                                 "quenmar: cannot turn off echo: " + reason + "\n" + kMenu;
     ASSERT_TRUE(readuntil(out[0], refused, shown)) << shown;
     EXPECT_EQ(shown, refused);
+    EXPECT_TRUE(samesettings(t.settings(), before)) << "the terminal as before the refusal";
+    EXPECT_EQ(signalsof(t.id(), "SigCgt"), caught) << "the signals' actions as before the refusal";
     t.type("4711");
     ASSERT_TRUE(readuntil(out[0], kInvalid + kMenu, shown)) << shown;
     t.type("10 5");
@@ -1102,6 +1108,32 @@ TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
     std::filesystem::remove(count);
     EXPECT_EQ(calls.find("clock_nanosleep"), std::string::npos) << "no wait";
   }
+}
+
+// Echo refused (the change kept echo on) and the put back refused too: the
+// terminal is left outside the program's quiet settings and outside its own
+// (here the line break's echo, ECHONL, which the terminal had on, is off).
+// The program keeps what it needs to put them back, and does so at its next
+// read: the menu after the refusal and the end find the terminal as it was.
+TEST_F(OnTerminal, EchoRefusedAndThePutBackRefusedIsPutBackAtTheNextRead) {
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  Launch how;
+  how.errfd = err[1];
+  how.mode = [](termios& s) { s.c_lflag |= ECHONL; };
+  how.env = faults({"FAULT_KEEPECHO=1", "FAULT_FAIL=tcsetattr:2:5"});
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  const termios before = t.settings();
+  ASSERT_NE(before.c_lflag & ECHONL, 0u);
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt(onterminal(kApproval + kMenu))) << t.screen;
+  ASSERT_TRUE(t.waitsin({"read"}));
+  EXPECT_TRUE(samesettings(t.settings(), before)) << "put back at the read after the refusal";
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(samesettings(t.settings(), before));
+  EXPECT_EQ(readtoend(err[0]), "quenmar: cannot turn off echo: Operation not supported\n");
 }
 
 // A terminal that refuses its settings back is asked again at the next
