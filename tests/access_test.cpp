@@ -527,6 +527,12 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:5"}, {},
        false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      // The mode refused, and the new file not shown private then (its
+      // status unread at that look): it is made the saver's alone, looked
+      // at again, and so saved.
+      {"the old mode refused, the new file shown neither copied nor private", 65534, 0, 0460, "", "",
+       {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1,fstat@" + kTemporary + ":2:5"}, {}, true,
+       "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       {"the folder's default ACL not removed, ACLs said to be unsupported", 0, 0, 0640, "", "u:65534:rw",
        {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
       // Where the file system cannot tell whether the new file has one and
