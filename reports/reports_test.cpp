@@ -135,7 +135,7 @@ TEST_F(Payfile, NoRecords) {
   consolememory("");
   savedata();
   EXPECT_EQ(consoleoutput(), kSaved);
-  EXPECT_EQ(readfile("pay1.txt"), kFilehead);
+  EXPECT_EQ(readfile(kPayfile), kFilehead);
   EXPECT_EQ(names(), kPayfilelisted);
 }
 
@@ -146,7 +146,7 @@ TEST_F(Payfile, WorkedExampleEmptyAndUncomputedRecords) {
   putrecord(2, 42, "Uncomp", "Uted", 9.5, 41, 38);
   consolememory("");
   savedata();
-  EXPECT_EQ(readfile("pay1.txt"), std::string(kFilehead) + "\r\n" + kFileexample +
+  EXPECT_EQ(readfile(kPayfile), std::string(kFilehead) + "\r\n" + kFileexample +
                                       "\r\nNo data for employee"
                                       "\r\n42\tUncomp \tUted   \t9.5\t41\t38\t0\t0\t0\t0\t0\t0\t0\t0\t0");
 }
@@ -160,7 +160,7 @@ TEST_F(Payfile, ASecondShorterSaveLeavesNothingOfTheFirst) {
   numArryval = 0;
   savedata();
   EXPECT_EQ(consoleoutput(), kSaved + kSaved);
-  EXPECT_EQ(readfile("pay1.txt"), std::string(kFilehead) + "\r\n" + kFileexample);
+  EXPECT_EQ(readfile(kPayfile), std::string(kFilehead) + "\r\n" + kFileexample);
 }
 
 TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
@@ -176,7 +176,7 @@ TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
   struct stat st;
   ASSERT_EQ(stat("pay1.txt", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(readfile("pay1.txt"), kFilehead);
+  EXPECT_EQ(readfile(kPayfile), kFilehead);
 }
 
 // A new file, also one made again after the first was removed, is readable
@@ -271,7 +271,7 @@ TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
   consolememory("");
   savedata();
   std::string out(consoleoutput());
-  std::string left = readfile("pay1.txt");
+  std::string left = readfile(kPayfile);
   std::string here = names();
   std::filesystem::current_path(folder);
   umount("small");
@@ -315,7 +315,7 @@ TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
     ASSERT_EQ(lstat("pay1.txt", &st), 0) << c.what;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the name is replaced by a regular file";
     EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
-    EXPECT_EQ(readfile("pay1.txt"), kFilehead) << c.what;
+    EXPECT_EQ(readfile(kPayfile), kFilehead) << c.what;
   }
 }
 

@@ -48,13 +48,13 @@ class Access : public testing::Test {
     return c;
   }
   void oldfile(uid_t uid, gid_t gid, mode_t mode) {
-    std::ofstream(path("pay1.txt")) << "old";
-    ASSERT_EQ(chown(path("pay1.txt").c_str(), uid, gid), 0);
-    ASSERT_EQ(chmod(path("pay1.txt").c_str(), mode), 0);
+    std::ofstream(path(kPayfile)) << "old";
+    ASSERT_EQ(chown(path(kPayfile).c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(path(kPayfile).c_str(), mode), 0);
   }
   struct stat saved() {
     struct stat st {};
-    EXPECT_EQ(lstat(path("pay1.txt").c_str(), &st), 0);
+    EXPECT_EQ(lstat(path(kPayfile).c_str(), &st), 0);
     return st;
   }
   std::string acl(const std::string& name) {
@@ -158,12 +158,12 @@ TEST_F(Access, AnAccessControlListIsKept) {
 TEST_F(Access, AFoldersDefaultAclOpensNoOldPayFile) {
   if (!setfacl({"-d", "-m", "u:65534:rw", "."})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
   oldfile(geteuid(), getegid(), 0600);
-  ASSERT_EQ(lremovexattr(path("pay1.txt").c_str(), "system.posix_acl_access"), 0);
+  ASSERT_EQ(lremovexattr(path(kPayfile).c_str(), "system.posix_acl_access"), 0);
   Outcome r = runprocess(saveonce());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(acl("pay1.txt"), "") << "the new file has no ACL, as the old had none";
   EXPECT_EQ(saved().st_mode & 07777, 0600u);
-  std::filesystem::remove(path("pay1.txt"));
+  std::filesystem::remove(path(kPayfile));
   runprocess(saveonce());
   EXPECT_NE(acl("pay1.txt"), "") << "a fresh pay file takes the folder's default";
 }
@@ -186,12 +186,12 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
     gid_t group = geteuid() == 0 ? 65534 : getegid();
     ASSERT_EQ(chown(folder.c_str(), saver, group), 0);
     if (c.symlinked) {
-      ASSERT_EQ(symlink("/etc/passwd", path("pay1.txt").c_str()), 0);
-      ASSERT_EQ(lchown(path("pay1.txt").c_str(), saver, group), 0);
+      ASSERT_EQ(symlink("/etc/passwd", path(kPayfile).c_str()), 0);
+      ASSERT_EQ(lchown(path(kPayfile).c_str(), saver, group), 0);
     } else {
-      std::ofstream(path("pay1.txt")) << "old data";
-      ASSERT_EQ(chown(path("pay1.txt").c_str(), saver, group), 0);
-      ASSERT_EQ(chmod(path("pay1.txt").c_str(), 0444), 0);
+      std::ofstream(path(kPayfile)) << "old data";
+      ASSERT_EQ(chown(path(kPayfile).c_str(), saver, group), 0);
+      ASSERT_EQ(chmod(path(kPayfile).c_str(), 0444), 0);
     }
     std::string passwd = readfile("/etc/passwd");
     Command command = saveonce();
@@ -212,7 +212,7 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: " + refused + "\n");
       EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + refused + "\n" + kMenu + kExit + kFarewell);
-      EXPECT_EQ(readfile(path("pay1.txt")), "old data");
+      EXPECT_EQ(readfile(path(kPayfile)), "old data");
     }
   }
 }
@@ -356,8 +356,8 @@ TEST_F(Access, NoSignalWaitsWhileTheSaveIsSaid) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(path("pay1.txt")) != kFilehead && secondsnow() < deadline) usleep(1000);
-  ASSERT_EQ(readfile(path("pay1.txt")), kFilehead);
+  while (readfile(path(kPayfile)) != kFilehead && secondsnow() < deadline) usleep(1000);
+  ASSERT_EQ(readfile(path(kPayfile)), kFilehead);
   usleep(100000);  // at its blocked write
   kill(pid, SIGTERM);
   Outcome r = waitprocess(pid, secondsnow() + 3);
@@ -411,7 +411,7 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(std::filesystem::exists(struck), c.called);
     std::filesystem::remove(struck);
-    EXPECT_EQ(readfile(path("pay1.txt")), c.saved ? kFilehead : c.old || c.foreign ? "old" : "<missing>");
+    EXPECT_EQ(readfile(path(kPayfile)), c.saved ? kFilehead : c.old || c.foreign ? "old" : "<missing>");
     if (c.saved && (c.old || c.foreign)) {
       EXPECT_EQ(saved().st_mode & 077 & ~(c.foreign ? 040u : 0u), 0u) << "nobody gains any access";
     }
@@ -562,11 +562,11 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
     EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
     struct stat st = saved();
     if (!c.saved) {
-      EXPECT_EQ(readfile(path("pay1.txt")), "old");
+      EXPECT_EQ(readfile(path(kPayfile)), "old");
       EXPECT_EQ(acl("pay1.txt"), oldacl);
       continue;
     }
-    EXPECT_EQ(readfile(path("pay1.txt")), kFilehead);
+    EXPECT_EQ(readfile(path(kPayfile)), kFilehead);
     EXPECT_EQ(st.st_mode & 07777, c.newmode);
     EXPECT_EQ(st.st_uid, c.newuid);
     EXPECT_EQ(acl("pay1.txt"), c.err.find(alone) != std::string::npos ? "" : oldacl);
@@ -619,7 +619,7 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.saved ? 0 : 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(readfile(path("pay1.txt")), c.saved ? kFilehead : "old");
+    EXPECT_EQ(readfile(path(kPayfile)), c.saved ? kFilehead : "old");
     EXPECT_EQ(names().size(), 1u);
   }
 }
@@ -651,7 +651,7 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed " + c.fault);
     freshfolder();
     oldfile(geteuid(), getegid(), 0600);
-    ASSERT_EQ(link(path("pay1.txt").c_str(), path("other name").c_str()), 0);
+    ASSERT_EQ(link(path(kPayfile).c_str(), path("other name").c_str()), 0);
     Command command = saveonce();
     // The mode is refused: a note on standard error, which is closed. (With
     // no input or no output, the run ends before it saves.)
@@ -663,7 +663,7 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(readfile(path("pay1.txt")), c.pay);
+    EXPECT_EQ(readfile(path(kPayfile)), c.pay);
     EXPECT_EQ(readfile(path("other name")), "old");
     EXPECT_EQ(names().size(), 2u);
     // Only the stand-ins take the standard numbers; no file of the save does.

@@ -217,7 +217,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     SCOPED_TRACE(std::string(row.what) + ", saved by " + kSavernames[row.saver]);
     std::string folder = makesharedfolder();  // the other users reach it
     ASSERT_FALSE(folder.empty()) << "no folder here that every user may reach";
-    const std::string pay = folder + "/pay1.txt";
+    const std::string pay = folder + "/" + kPayfile;
     ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : row.around == planted ? 01777 : 0777), 0);
     if (row.setgid) {
       ASSERT_EQ(chown(folder.c_str(), 0, G2), 0);
@@ -462,7 +462,7 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
       ASSERT_EQ(mountwith(c.options).status, 0) << c.options;
       options = c.options;
     }
-    const std::string pay = mount + "/pay1.txt";
+    const std::string pay = mount + "/" + kPayfile;
     std::filesystem::remove(pay);
     if (c.old) std::ofstream(pay) << "old";
     Command command;
@@ -517,7 +517,7 @@ TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
   std::filesystem::create_directory(mount);
   Outcome mounted = tool({"/usr/bin/mount", "-t", "ext4", device, mount});
   if (mounted.status == 0) {
-    const std::string pay = mount + "/pay1.txt";
+    const std::string pay = mount + "/" + kPayfile;
     std::ofstream(pay) << "old";
     if (setfacl(mount, {"-m", "u:65534:r", "pay1.txt"})) {
       const std::string acl = fileaccess(pay).acl.empty() ? "" : "set";

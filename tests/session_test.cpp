@@ -46,7 +46,7 @@ class Sessions : public testing::Test {
     EXPECT_EQ(s.status, 0) << input;
     return s;
   }
-  std::string payfile() { return readfile(folder + "/pay1.txt"); }
+  std::string payfile() { return readfile(folder + "/" + kPayfile); }
   // The program in the folder with the given input, as runprocess takes it.
   Command program(const std::string& input) {
     Command c;
@@ -57,7 +57,7 @@ class Sessions : public testing::Test {
     return c;
   }
   // An old pay file with the given content.
-  void oldpayfile(const char* content) { std::ofstream(folder + "/pay1.txt") << content; }
+  void oldpayfile(const char* content) { std::ofstream(folder + "/" + kPayfile) << content; }
   // Every name in the folder, to see that no temporary file is left.
   std::string names() {
     std::string all;
@@ -315,11 +315,11 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(folder + "/pay1.txt");
-    if (c.old == "folder") std::filesystem::create_directory(folder + "/pay1.txt");
+    std::filesystem::remove_all(folder + "/" + kPayfile);
+    if (c.old == "folder") std::filesystem::create_directory(folder + "/" + kPayfile);
     else if (!c.old.empty()) {
       oldpayfile("old");
-      ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), mode_t(std::stoi(c.old, nullptr, 8))), 0);
+      ASSERT_EQ(chmod((folder + "/" + kPayfile).c_str(), mode_t(std::stoi(c.old, nullptr, 8))), 0);
     }
     int both[2];
     ASSERT_EQ(pipe2(both, O_CLOEXEC), 0);
@@ -361,8 +361,8 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault.empty() ? "a folder" : c.fault[0]);
-    std::filesystem::remove_all(folder + "/pay1.txt");
-    if (c.fault.empty()) std::filesystem::create_directory(folder + "/pay1.txt");
+    std::filesystem::remove_all(folder + "/" + kPayfile);
+    if (c.fault.empty()) std::filesystem::create_directory(folder + "/" + kPayfile);
     else oldpayfile("old");
     Session s = c.fault.empty() ? runsession("1 0 7 10 5\n", folder)
                                 : runsession("1 0 7 10 5\n", folder, faults(c.fault));
@@ -388,7 +388,7 @@ TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
                               "open:3:4", "fsync:2:4"}) {
       if (!old && std::string(fault) == "open:3:4") continue;  // the folder's open is the second
       SCOPED_TRACE(std::string(fault) + (old ? " over an old file" : ""));
-      std::filesystem::remove(folder + "/pay1.txt");
+      std::filesystem::remove(folder + "/" + kPayfile);
       if (old) oldpayfile("old");
       Session s = runsession("1 0 7 10 5\n", folder, faults({std::string("FAULT_FAIL=") + fault}));
       EXPECT_EQ(s.status, 0);
@@ -780,11 +780,11 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
 TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
   oldpayfile("old");
-  ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0640), 0);
+  ASSERT_EQ(chown((folder + "/" + kPayfile).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((folder + "/" + kPayfile).c_str(), 0640), 0);
   EXPECT_EQ(run("1 0 7 10 5\n").status, 0);
   struct stat st;
-  ASSERT_EQ(stat((folder + "/pay1.txt").c_str(), &st), 0);
+  ASSERT_EQ(stat((folder + "/" + kPayfile).c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -797,7 +797,7 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   const std::string input = "1 2 1 1 1001 Smith Ann 10 45 40 -3 Gone Away 12.5 42.5 38 2 3 7 5 2 7 Lee Kim 20 41 39 2 3 7 10 5\n";
   Session whole = run(input);
   std::string wholefile = payfile();
-  std::filesystem::remove(folder + "/pay1.txt");
+  std::filesystem::remove(folder + "/" + kPayfile);
   Session pieces = runsession(input, folder, faults({"FAULT_WRITE_PIECES=3"}));
   EXPECT_EQ(pieces.status, 0);
   EXPECT_EQ(pieces.output, whole.output);
@@ -844,7 +844,7 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.old ? "over an old file" : "without one");
     std::filesystem::remove(trace);
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
     if (c.old) oldpayfile("old");
     Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
     EXPECT_EQ(s.status, 0);
@@ -934,7 +934,7 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
     EXPECT_EQ(strict.out, row.screen) << row.what;
     EXPECT_EQ(strict.err, row.error) << row.what;
     EXPECT_EQ(payfile(), row.payfile) << row.what;
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
     // The same input without the option: the same screen up to there, and
     // more after it, a save among it where the input goes on to one.
     Session plain = runsession(row.input, folder, env);
@@ -942,7 +942,7 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
     EXPECT_GT(plain.output.size(), row.screen.size()) << row.what;
     EXPECT_EQ(plain.status, 0) << row.what;
     EXPECT_EQ(payfile() != "<missing>", row.plainsaves) << row.what;
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
   }
 }
 
@@ -965,13 +965,13 @@ TEST_F(Sessions, AStrictRunWhoseAnswersAreAllTakenIsTheSameRun) {
     Outcome runs[2];
     std::string files[2];
     for (int strict = 0; strict < 2; ++strict) {
-      if (row.folderinstead) std::filesystem::create_directory(folder + "/pay1.txt");
+      if (row.folderinstead) std::filesystem::create_directory(folder + "/" + kPayfile);
       Command c = program(row.input);
       if (strict == 1) c.argv.push_back("--strict");
       c.env = plainenv({"QUENMAR_PASSCODE=4321"});
       runs[strict] = runprocess(c);
       files[strict] = payfile();
-      std::filesystem::remove_all(folder + "/pay1.txt");
+      std::filesystem::remove_all(folder + "/" + kPayfile);
     }
     EXPECT_EQ(runs[1].out, runs[0].out) << row.what;
     EXPECT_EQ(runs[1].err, runs[0].err) << row.what;

@@ -274,39 +274,39 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   const std::string folder = outer + "/run";
   std::filesystem::create_directory(folder);
   if (state == foreignowner) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
-    if (chown((folder + "/pay1.txt").c_str(), 65534, 65534) != 0 || chmod((folder + "/pay1.txt").c_str(), 0640) != 0)
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
+    if (chown((folder + "/" + kPayfile).c_str(), 65534, 65534) != 0 || chmod((folder + "/" + kPayfile).c_str(), 0640) != 0)
       std::abort();
   }
-  if (state == failingsave) std::filesystem::create_directory(folder + "/pay1.txt");
+  if (state == failingsave) std::filesystem::create_directory(folder + "/" + kPayfile);
   if (state == setgidfolder || state == aclfile) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
-    if (chmod((folder + "/pay1.txt").c_str(), 0640) != 0) std::abort();
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
+    if (chmod((folder + "/" + kPayfile).c_str(), 0640) != 0) std::abort();
   }
   if (state == setgidfolder && (chown(folder.c_str(), 0, 65534) != 0 || chmod(folder.c_str(), 02770) != 0))
     std::abort();
   if (state == aclfile) {
     std::string acl = oldacl();
-    if (setxattr((folder + "/pay1.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    if (setxattr((folder + "/" + kPayfile).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
       std::abort();
   }
   if (state == appendonly) setappendonly(folder, true);
   if (state == nomodes) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
-    if (chmod((folder + "/pay1.txt").c_str(), 0600) != 0) std::abort();
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
+    if (chmod((folder + "/" + kPayfile).c_str(), 0600) != 0) std::abort();
   }
   if (state == nofowner || state == groupwriter) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
     const uid_t owner = state == nofowner ? 65534 : 60001;
     const gid_t group = state == nofowner ? 65534 : 60100;
-    if (chown((folder + "/pay1.txt").c_str(), owner, group) != 0 ||
-        chmod((folder + "/pay1.txt").c_str(), state == nofowner ? 0640 : 0660) != 0)
+    if (chown((folder + "/" + kPayfile).c_str(), owner, group) != 0 ||
+        chmod((folder + "/" + kPayfile).c_str(), state == nofowner ? 0640 : 0660) != 0)
       std::abort();
   }
   if (state == groupwriter && chmod(folder.c_str(), 0777) != 0) std::abort();
 
   Result result;
-  result.oldaccess = fileaccess(folder + "/pay1.txt");
+  result.oldaccess = fileaccess(folder + "/" + kPayfile);
   std::vector<std::string> settings = faults({"QUENMAR_PASSCODE=" + kRight});
   if (state == nofowner || state == groupwriter) {
     // Started through setpriv, which must not get the faults: the launcher
@@ -470,15 +470,15 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     result.names.insert(entry.path().filename().string());
   std::error_code ignored;
-  result.payfile = std::filesystem::is_directory(folder + "/pay1.txt", ignored) ? "<folder>"
-                                                                              : readfile(folder + "/pay1.txt");
+  result.payfile = std::filesystem::is_directory(folder + "/" + kPayfile, ignored) ? "<folder>"
+                                                                              : readfile(folder + "/" + kPayfile);
   struct stat st;
-  if (lstat((folder + "/pay1.txt").c_str(), &st) == 0) {
+  if (lstat((folder + "/" + kPayfile).c_str(), &st) == 0) {
     result.uid = st.st_uid;
     result.gid = st.st_gid;
     result.mode = st.st_mode & 07777;
-    result.acl = aclof(folder + "/pay1.txt");
-    result.newaccess = fileaccess(folder + "/pay1.txt");
+    result.acl = aclof(folder + "/" + kPayfile);
+    result.newaccess = fileaccess(folder + "/" + kPayfile);
   }
   if (counting) {
     std::ifstream lines(countpath);

@@ -307,7 +307,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   for (int r = 0; r < 2; ++r) {
     for (int q = 0; q < 6; ++q) {
       std::string text = std::string("Please enter ") + prompts[q] + " for employee #" + char('1' + r) +
-                         (q == 1 || q == 2 ? " (7 character Max): " : ": ");
+                         (q == 1 || q == 2 ? " (" + std::to_string(kNamewidth) + " character Max): " : ": ");
       ASSERT_TRUE(t.prompt(text)) << t.screen;
       t.type(records[r][q]);
     }
@@ -1384,7 +1384,7 @@ TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
   typed += "3 7 10 5\r";
   for (bool pipe : {false, true}) {
     SCOPED_TRACE(pipe ? "standard output a pipe" : "standard output the terminal");
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     Launch how;
@@ -1399,7 +1399,7 @@ TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
     std::string shown = pipe ? readtoend(out[0]) : t.screen;
     close(out[0]);
     const std::string lines = pipe ? "\n" : "\r\n";
-    std::string payfile = readfile(folder + "/pay1.txt");
+    std::string payfile = readfile(folder + "/" + kPayfile);
     for (size_t n = 0; n < std::size(names); ++n) {
       SCOPED_TRACE(testing::PrintToString(names[n].field));
       const std::string id = std::to_string(1001 + n) + "\t";
@@ -1471,7 +1471,7 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       {"-echo", [](termios& s) { s.c_lflag &= ~tcflag_t(ECHO); }},
   };
   struct Step {
-    const char* prompt;  // the end of the prompt, without line breaks
+    std::string prompt;  // the end of the prompt, without line breaks
     const char* answer;
   };
   const Step steps[] = {
@@ -1480,8 +1480,8 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       {"selection: ", "1"},
       {"main menu: ", "1"},
       {"employee #1: ", "1001"},
-      {"(7 character Max): ", "Smith"},
-      {"(7 character Max): ", "Ann"},
+      {"(" + std::to_string(kNamewidth) + " character Max): ", "Smith"},
+      {"(" + std::to_string(kNamewidth) + " character Max): ", "Ann"},
       {"payrate for employee #1: ", "10"},
       {"week 1 hours for employee #1: ", "45"},  // a record's answer
       {"week 2 hours for employee #1: ", "40"},
@@ -1500,7 +1500,7 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
   for (const Mode& mode : modes) {
     for (size_t pause : {0, 8, 11, 12}) {
       SCOPED_TRACE(std::string(mode.name) + ", pause at " + steps[pause].prompt);
-      std::filesystem::remove(folder + "/pay1.txt");
+      std::filesystem::remove(folder + "/" + kPayfile);
       Launch how;
       how.mode = mode.set;
       Terminal t(folder, "4711", how);
@@ -1515,7 +1515,7 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       EXPECT_EQ(t.screen.find("Thank you for using"), t.screen.rfind("Thank you for using"));
       EXPECT_NE(t.screen.find("New City tax rate: 0.02"), std::string::npos) << "the passcode was taken";
       EXPECT_EQ(t.screen.find("4711"), std::string::npos);
-      EXPECT_EQ(readfile(folder + "/pay1.txt"), payfile);
+      EXPECT_EQ(readfile(folder + "/" + kPayfile), payfile);
     }
   }
 }
