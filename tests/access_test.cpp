@@ -298,7 +298,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
       ASSERT_EQ(got, pid);
       ASSERT_TRUE(WIFSTOPPED(status));
       for (const std::string& name : names())
-        if (name.starts_with("pay1.txt.")) left = name;
+        if (name.starts_with(kPayfile + ".")) left = name;
       ASSERT_NE(left, "");
       ASSERT_EQ(rename(path(left).c_str(), path("moved").c_str()), 0);
       if (c.swap == 1) {
@@ -313,7 +313,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
     close(err[0]);
     EXPECT_EQ(r.status, 1);
     for (const std::string& name : names())
-      if (name.starts_with("pay1.txt.")) left = name;
+      if (name.starts_with(kPayfile + ".")) left = name;
     ASSERT_NE(left, "");
     EXPECT_EQ(said, "quenmar: " + left + " left behind" +
                         (c.narrowed ? "" : ", with no more access than pay1.txt") + ": Operation not permitted\n" +

@@ -510,9 +510,9 @@ std::string plainscreen(const std::string& screen) {
 // Standard error with the random part of each temporary file's name as
 // mkstemp's pattern.
 std::string anonymous(std::string text) {
-  const std::string name = "pay1.txt.";
+  const std::string name = kPayfile + ".", letters = std::string(FACT_TEMPSUFFIX).substr(1);
   for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
-    if (text.size() >= at + name.size() + 6) text.replace(at + name.size(), 6, "XXXXXX");
+    if (text.size() >= at + name.size() + letters.size()) text.replace(at + name.size(), letters.size(), letters);
   return text;
 }
 
