@@ -1,10 +1,12 @@
 """The facts of the program's configuration, as tests/facts.h writes them
-once: the Python tests take them from here, never from a copy."""
+once, and the worked examples of tests/examples.h: the Python tests take
+them from here, never from a copy."""
 
 import os
 import re
 
 _HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "facts.h")
+_EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "examples.h")
 
 
 def _read():
@@ -21,3 +23,16 @@ NAMEWIDTH = _FACTS["NAMEWIDTH"]
 TABLESIZE = _FACTS["TABLESIZE"]
 WEEKLIMIT = _FACTS["WEEKLIMIT"]
 WRONGWAIT = _FACTS["WRONGWAIT"]
+
+
+def _examples():
+    """The worked examples' strings, by their names without the k: each a
+    C string literal on one line (\\t, \\r, \\n and plain bytes)."""
+    found = {}
+    text = open(_EXAMPLES, encoding="utf-8").read()
+    for name, literal in re.findall(r'^inline const std::string k(\w+) = "((?:[^"\\]|\\.)*)";', text, re.M):
+        found[name] = literal.encode().decode("unicode_escape").encode("latin-1")
+    return found
+
+
+EXAMPLES = _examples()
