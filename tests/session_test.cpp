@@ -210,7 +210,7 @@ TEST_F(Sessions, CountLoweredAndRaisedKeepsTheRecords) {
 
 TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
   std::string out = run(
-                        "1 1 1 1 1001 Smith Ann 10 45 40\n"
+                        "1 1 1 1 " + kSmithanswers + "\n"
                         "5\n1\n1002\nJones\nBob\n20\n40\n40\n"
                         "6\n4321\n0.0765\n0.06\n0.03\n0.02\n"
                         "2 3 10 5\n",
@@ -686,7 +686,7 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     oldpayfile("old");
-    Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder,
+    Session s = runsession("1 1 1 1 " + kSmithanswers + " 2 7 10 5\n", folder,
                            faults({"FAULT_FSYNC_SIGNAL=" + std::to_string(number)}));
     EXPECT_EQ(s.status, 128 + number);
     EXPECT_EQ(names(), kPayfilelisted) << number;
@@ -759,7 +759,7 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
 // after a rate change they stay as they were, until selection 2 runs again.
 TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
   std::string out = run(
-                        "1 1 1 1 1001 Smith Ann 10 45 40 2\n"
+                        "1 1 1 1 " + kSmithanswers + " 2\n"
                         "6 4711 0 0.05 0.03 0.02\n"
                         "3 7 2 3 10 5\n",
                         {"QUENMAR_PASSCODE=4711"})
@@ -846,7 +846,7 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
     std::filesystem::remove(trace);
     std::filesystem::remove(folder + "/" + kPayfile);
     if (c.old) oldpayfile("old");
-    Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
+    Session s = runsession("1 1 1 1 " + kSmithanswers + " 2 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.errors, "");
     EXPECT_EQ(readfile(trace), c.calls);
@@ -1033,7 +1033,7 @@ TEST_F(Sessions, ThePayFileIsThePathGiven) {
       std::ofstream(folder + r.file) << "old";
       chmod((folder + r.file).c_str(), 0640);
     }
-    Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 1 10 5\n");
+    Command c = program("1 1 1 1 " + kSmithanswers + " 2 7 10 1 10 5\n");
     c.argv.push_back("--pay-file=" + r.path);
     c.folder = work;
     Outcome run = runprocess(c);
