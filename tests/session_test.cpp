@@ -770,7 +770,7 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
   ASSERT_NE(start, std::string::npos) << out;
   EXPECT_EQ(out.substr(start),
             rates + kMenu + kListhead + "\n" + kSmithlisted + kMenu +
-                kSaved + kMenu + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t87.5\t787.5" +
+                kSaved + kMenu + kMenu + kListhead + "\n" + kSmithlistedfica0 +
                 kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
             kFilehead + "\r\n" + kSmithfiled);
