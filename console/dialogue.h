@@ -81,16 +81,19 @@ void writebytes(const char* aryBytes, size_t numLen);
 // screen.
 void writename(const char* aryBytes, size_t numLen);
 
-// Where formatted bytes go: the console (writebytes) or a file's buffer.
-using Bytesink = void (*)(const char* aryBytes, size_t numLen);
+// Where formatted bytes go: the console (sinkconsole) or a file's buffer.
+// ptrContext is the caller's own, handed to every call of the sink as given.
+using Bytesink = void (*)(void* ptrContext, const char* aryBytes, size_t numLen);
+// writebytes as a sink; its context is unused.
+void sinkconsole(void* ptrContext, const char* aryBytes, size_t numLen);
 // Texts and the number formats, as the console and the pay file share them:
 // a whole number as plain decimal; a real number in the default format (six
 // significant digits, general form, trailing zeros removed), never longer
 // than numRealmax bytes ("-1.23457e-308").
 constexpr int numRealmax = 13;
-void sinktext(Bytesink routineSink, const char* stzText);
-void sinkwhole(Bytesink routineSink, int16_t numValue);
-void sinkreal(Bytesink routineSink, double dblValue);
+void sinktext(Bytesink routineSink, void* ptrContext, const char* stzText);
+void sinkwhole(Bytesink routineSink, void* ptrContext, int16_t numValue);
+void sinkreal(Bytesink routineSink, void* ptrContext, double dblValue);
 
 // Delivers all buffered output. A failed write ends the program with status 1.
 void flushoutput();
@@ -172,7 +175,7 @@ constexpr int numFormatsize = 32;
 int formatwhole(int16_t numValue, char* aryBuffer);
 int formatreal(double dblValue, char* aryBuffer);
 // The bytes of a name as a terminal is shown them (writename), always.
-void sinkshownname(Bytesink routineSink, const char* aryBytes, size_t numLen);
+void sinkshownname(Bytesink routineSink, void* ptrContext, const char* aryBytes, size_t numLen);
 
 // The console reads the given bytes (which must outlive the reads) and keeps
 // its output in memory.

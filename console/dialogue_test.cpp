@@ -539,8 +539,7 @@ TEST(ReadReal, HalfwayCasesDecidedFarPastTheKeptDigits) {
 // and so the bytes of a character that only look like C1 (its continuation
 // bytes 0x80 to 0x9F). The output kept in memory is no terminal: writename
 // keeps every byte there.
-std::string shownbytes;
-void intoshown(const char* bytes, size_t length) { shownbytes.append(bytes, length); }
+void intoshown(void* shown, const char* bytes, size_t length) { static_cast<std::string*>(shown)->append(bytes, length); }
 
 TEST(Names, ControlBytesAreShownAsQuestionMarks) {
   const struct {
@@ -562,8 +561,8 @@ TEST(Names, ControlBytesAreShownAsQuestionMarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.name));
-    shownbytes.clear();
-    sinkshownname(intoshown, c.name.data(), c.name.size());
+    std::string shownbytes;
+    sinkshownname(intoshown, &shownbytes, c.name.data(), c.name.size());
     EXPECT_EQ(shownbytes, c.shown);
     consolememory("");
     writename(c.name.data(), c.name.size());

@@ -23,14 +23,16 @@ int formatreal(double dblValue, char* aryBuffer) {
              aryBuffer);
 }
 
-void sinktext(Bytesink routineSink, const char* stzText) { routineSink(stzText, std::strlen(stzText)); }
-
-void sinkwhole(Bytesink routineSink, int16_t numValue) {
-  char aryBuffer[numFormatsize];
-  routineSink(aryBuffer, size_t(formatwhole(numValue, aryBuffer)));
+void sinktext(Bytesink routineSink, void* ptrContext, const char* stzText) {
+  routineSink(ptrContext, stzText, std::strlen(stzText));
 }
 
-void sinkreal(Bytesink routineSink, double dblValue) {
+void sinkwhole(Bytesink routineSink, void* ptrContext, int16_t numValue) {
   char aryBuffer[numFormatsize];
-  routineSink(aryBuffer, size_t(formatreal(dblValue, aryBuffer)));
+  routineSink(ptrContext, aryBuffer, size_t(formatwhole(numValue, aryBuffer)));
+}
+
+void sinkreal(Bytesink routineSink, void* ptrContext, double dblValue) {
+  char aryBuffer[numFormatsize];
+  routineSink(ptrContext, aryBuffer, size_t(formatreal(dblValue, aryBuffer)));
 }

@@ -105,6 +105,8 @@ void outputmemory() {
 
 std::string_view consoleoutput() { return {aryOutbuf, numOutlen}; }
 
+void sinkconsole(void*, const char* aryBytes, size_t numLen) { writebytes(aryBytes, numLen); }
+
 void writebytes(const char* aryBytes, size_t numLen) {
   if (numLen == 0) return;
   if (bBreakpending) {
@@ -126,11 +128,11 @@ void writebytes(const char* aryBytes, size_t numLen) {
   }
 }
 
-void writetext(const char* stzText) { sinktext(writebytes, stzText); }
+void writetext(const char* stzText) { sinktext(sinkconsole, nullptr, stzText); }
 
-void writewhole(int16_t numValue) { sinkwhole(writebytes, numValue); }
+void writewhole(int16_t numValue) { sinkwhole(sinkconsole, nullptr, numValue); }
 
-void writereal(double dblValue) { sinkreal(writebytes, dblValue); }
+void writereal(double dblValue) { sinkreal(sinkconsole, nullptr, dblValue); }
 
 bool writeall(int numFd, const char* aryBytes, size_t numLen) {
   while (numLen > 0) {

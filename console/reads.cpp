@@ -61,19 +61,22 @@ int isterminal() {
 }
 [[noreturn]] void stoprun(long numLine, const char* stzReason) { stoprun(numLine, stzReason, std::strlen(stzReason)); }
 
-// The refused answer, quoted, as it is built (quotebytes adds to it): its
-// quotes, at most numShown bytes of it (each shown as '?' at most), "..."
-// and the reason, in storage fixed for the run. A NUL among the bytes is
-// written as it is (numQuoted counts them all).
+// The refused answer, quoted, as it is built (quotebytes adds to the one
+// given): its quotes, at most numShown bytes of it (each shown as '?' at
+// most), "..." and the reason, in storage fixed for the run. A NUL among
+// the bytes is written as it is (numLen counts them all).
 constexpr int numShown = 40;
-char aryQuoted[numShown + 160];
-size_t numQuoted = 0;
-void quotebytes(const char* aryBytes, size_t numLen) {
-  numLen = std::min(numLen, sizeof aryQuoted - numQuoted);
-  std::memcpy(aryQuoted + numQuoted, aryBytes, numLen);
-  numQuoted += numLen;
+struct Quoted {
+  char aryBytes[numShown + 160];
+  size_t numLen;
+};
+void quotebytes(void* ptrQuoted, const char* aryBytes, size_t numLen) {
+  Quoted& structInto = *static_cast<Quoted*>(ptrQuoted);
+  numLen = std::min(numLen, sizeof structInto.aryBytes - structInto.numLen);
+  std::memcpy(structInto.aryBytes + structInto.numLen, aryBytes, numLen);
+  structInto.numLen += numLen;
 }
-void quotetext(const char* stzText) { quotebytes(stzText, std::strlen(stzText)); }
+void quotetext(Quoted& structInto, const char* stzText) { quotebytes(&structInto, stzText, std::strlen(stzText)); }
 
 constexpr char stzLarge[] = "is out of range";  // a number too large for its type
 
@@ -112,17 +115,18 @@ bool settle(Scan scan, const char* stzNotice, const char* stzWhy) {
     }
     // Every byte as typed (a NUL among them); on a terminal, a byte that
     // could control it is shown as '?', as in a listed name.
-    numQuoted = 0;
-    quotetext("\"");
+    static Quoted structQuoted;
+    structQuoted.numLen = 0;
+    quotetext(structQuoted, "\"");
     if (isatty(2) == 1) {
-      sinkshownname(quotebytes, aryAnswer, size_t(numLen));
+      sinkshownname(quotebytes, &structQuoted, aryAnswer, size_t(numLen));
     } else {
-      quotebytes(aryAnswer, size_t(numLen));
+      quotebytes(&structQuoted, aryAnswer, size_t(numLen));
     }
-    quotetext(stzCut);
-    quotetext("\" ");
-    quotetext(scan == scanlarge ? stzLarge : stzWhy);
-    stoprun(numAnswerline, aryQuoted, numQuoted);
+    quotetext(structQuoted, stzCut);
+    quotetext(structQuoted, "\" ");
+    quotetext(structQuoted, scan == scanlarge ? stzLarge : stzWhy);
+    stoprun(numAnswerline, structQuoted.aryBytes, structQuoted.numLen);
   }
   discardline();
   if (stzNotice != nullptr) {

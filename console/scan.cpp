@@ -229,16 +229,16 @@ size_t namecharacter(const unsigned char* aryName, size_t numAt, size_t numLen, 
 
 }  // namespace
 
-void sinkshownname(Bytesink routineSink, const char* aryBytes, size_t numLen) {
+void sinkshownname(Bytesink routineSink, void* ptrContext, const char* aryBytes, size_t numLen) {
   const unsigned char* aryName = reinterpret_cast<const unsigned char*>(aryBytes);
   bool bControl = false;
   for (size_t numAt = 0, numChar; numAt < numLen; numAt += numChar) {
     numChar = namecharacter(aryName, numAt, numLen, bControl);
     if (!bControl) {
-      routineSink(aryBytes + numAt, numChar);
+      routineSink(ptrContext, aryBytes + numAt, numChar);
       continue;
     }
-    for (size_t numByte = 0; numByte < numChar; ++numByte) routineSink("?", 1);
+    for (size_t numByte = 0; numByte < numChar; ++numByte) routineSink(ptrContext, "?", 1);
   }
 }
 
@@ -248,7 +248,7 @@ void writename(const char* aryBytes, size_t numLen) {
   bool bControl = false;
   for (size_t numAt = 0; numAt < numLen && !bControl;) numAt += namecharacter(aryName, numAt, numLen, bControl);
   if (bControl && outputterminal()) {
-    sinkshownname(writebytes, aryBytes, numLen);
+    sinkshownname(sinkconsole, nullptr, aryBytes, numLen);
   } else {
     writebytes(aryBytes, numLen);
   }

@@ -13,7 +13,6 @@ double dblCityrt = dblCitystart;
 
 namespace {
 
-constexpr double dblWeeklimit = 40;   // hours of a week above which overtime starts
 constexpr double dblOtfactor = 1.5;   // multiple of the rate paid for an overtime hour
 
 // The nine computed fields of record numIndex.

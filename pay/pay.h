@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+constexpr double dblWeeklimit = 40;  // hours of a week above which overtime starts
+
 // ---- Tax rates: fractions of the gross pay, any real number ---------------------
 
 constexpr double dblFicastart = 0.08;   // the rates when the program starts

@@ -127,7 +127,7 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
     int net[4] = {-1, 0, 0, 0};   // -1: gross - total; else the gross less each tax in this order
   };
   auto printedby = [](const Order& order, double rate, double wk1, double wk2) {
-    double ot1 = wk1 > 40 ? wk1 - 40 : 0, ot2 = wk2 > 40 ? wk2 - 40 : 0;
+    double ot1 = wk1 > dblWeeklimit ? wk1 - dblWeeklimit : 0, ot2 = wk2 > dblWeeklimit ? wk2 - dblWeeklimit : 0;
     double ot = ot1 + ot2, reg = (wk1 - ot1) + (wk2 - ot2);
     double gross = order.otpay == 0   ? reg * rate + (rate * 1.5) * ot
                    : order.otpay == 1 ? reg * rate + rate * (1.5 * ot)
@@ -177,11 +177,23 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
     }
   } while (std::next_permutation(p, p + 4));
   for (const auto& c : cases) EXPECT_EQ(printedby(Order{}, c.rate, c.wk1, c.wk2), c.printed) << c.rate;
+  // The program's order, as the operations it tells apart are named.
+  const std::string ours =
+      "the overtime pay as (rate x 1.5) x overtime, the total tax summed FICA, federal, state, city from the left, "
+      "the net as the gross less the total";
+  std::string undecided;
   for (const Order& order : orders) {
     bool decided = false;
     for (const auto& c : cases) decided = decided || printedby(order, c.rate, c.wk1, c.wk2) != c.printed;
     EXPECT_TRUE(decided) << "no case tells the program's order from " << order.name;
+    if (!decided) undecided += "\n  " + order.name;
   }
+  EXPECT_EQ(undecided, "") << "the cases no longer tell the program's order (" << ours
+                           << ") from each of these, which print every case alike:" << undecided
+                           << "\nAdd to the cases above a record (rate, week 1, week 2, and the figures as the program "
+                              "prints them) whose figures printedby(order, rate, week 1, week 2) prints otherwise for "
+                              "each order named: a rate with many significant digits and hours above the week's "
+                           << dblWeeklimit << " usually does.";
 }
 
 // The program's start values, which resetstate() gives every test.

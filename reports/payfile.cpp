@@ -66,30 +66,31 @@ constexpr size_t rowmax() {
 char aryFilebuf[4 + headrowsize(false) + headrowsize(true) + numTablesize * rowmax()];
 size_t numFilelen = 0;
 
-void fileappend(const char* aryBytes, size_t numLen) {
+// The file's sink: its context is unused, the buffer is the file's own.
+void fileappend(void*, const char* aryBytes, size_t numLen) {
   std::memcpy(aryFilebuf + numFilelen, aryBytes, numLen);
   numFilelen += numLen;
 }
 
 void appendheadrow(bool bDashes) {
-  sinktext(fileappend, "\r\n");
+  sinktext(fileappend, nullptr, "\r\n");
   for (const Filecolumn& structColumn : aryFilecolumns) {
-    sinktext(fileappend, bDashes ? structColumn.stzDashes : structColumn.stzHeader);
-    sinktext(fileappend, "\t");
+    sinktext(fileappend, nullptr, bDashes ? structColumn.stzDashes : structColumn.stzHeader);
+    sinktext(fileappend, nullptr, "\t");
   }
 }
 
 void composefile() {
   numFilelen = 0;
-  sinktext(fileappend, "\r\n\r\n");
+  sinktext(fileappend, nullptr, "\r\n\r\n");
   appendheadrow(false);
   appendheadrow(true);
   for (numCtr = 0; numCtr <= numArryval; numCtr++) {
-    sinktext(fileappend, "\r\n");
-    if (!writerowstart(fileappend, numCtr)) continue;
+    sinktext(fileappend, nullptr, "\r\n");
+    if (!writerowstart(fileappend, nullptr, numCtr)) continue;
     for (size_t numColumn = numLeadcolumns; numColumn < std::size(aryFilecolumns); ++numColumn) {
-      sinktext(fileappend, "\t");
-      sinkreal(fileappend, aryFilecolumns[numColumn].aryField[numCtr]);
+      sinktext(fileappend, nullptr, "\t");
+      sinkreal(fileappend, nullptr, aryFilecolumns[numColumn].aryField[numCtr]);
     }
   }
 }

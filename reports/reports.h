@@ -21,12 +21,12 @@ void savedata();
 // ---- Shared by the listings and the pay file (row.cpp) --------------------------
 
 // Writes the start of record numIndex's row, after its line break (and
-// record number), to routineSink: the ID, a tab and both names (each its
+// record number), to routineSink with ptrContext: the ID, a tab and both names (each its
 // whole field of numNamesize bytes, a tab between); true, when the caller's
 // columns follow. For
 // an empty record it writes the no-data text instead, which ends the row:
 // false.
-bool writerowstart(Bytesink routineSink, int numIndex);
+bool writerowstart(Bytesink routineSink, void* ptrContext, int numIndex);
 // The same on the console for the listings, the names as the screen may
 // show them (writename).
 bool showrowstart(int numIndex);

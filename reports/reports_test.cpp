@@ -12,11 +12,12 @@
 #include "dialogue.h"
 #include "tests/session.h"
 #include "tests/tablestate.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
 
-const char kExamplerow[] = "1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5";
+const std::string kExamplerow = kSmithlisted;
 
 class Reports : public testing::Test {
  protected:
@@ -87,7 +88,7 @@ TEST_F(Reports, RecordNumbersOfTheFullTable) {
   EXPECT_NE(out.find("\n 8.) No data for employee\n 9.) 1001\t"), std::string::npos);
   EXPECT_NE(out.find("\n10.) 1001\tSmith  "), std::string::npos);
   EXPECT_NE(out.find("\n99.) No data for employee\n100.) 1001\t"), std::string::npos);
-  EXPECT_EQ(out.substr(out.size() - 6 - sizeof kExamplerow), std::string("\n100.) ") + kExamplerow);
+  EXPECT_EQ(out.substr(out.size() - 6 - (kExamplerow.size() + 1)), std::string("\n100.) ") + kExamplerow);
 }
 
 TEST_F(Reports, NamesAreWrittenAsWholeFields) {
@@ -102,8 +103,8 @@ TEST_F(Reports, NamesAreWrittenAsWholeFields) {
 
 // ---- The pay file ------------------------------------------------------------------------------
 
-const char kFileexample[] =
-    "1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+const std::string kFileexample =
+    kSmithfiled;
 
 // Runs each test in a fresh working folder of its own.
 class Payfile : public Reports {
@@ -134,8 +135,8 @@ TEST_F(Payfile, NoRecords) {
   consolememory("");
   savedata();
   EXPECT_EQ(consoleoutput(), kSaved);
-  EXPECT_EQ(readfile("pay1.txt"), kFilehead);
-  EXPECT_EQ(names(), "pay1.txt ");
+  EXPECT_EQ(readfile(kPayfile), kFilehead);
+  EXPECT_EQ(names(), kPayfilelisted);
 }
 
 TEST_F(Payfile, WorkedExampleEmptyAndUncomputedRecords) {
@@ -145,7 +146,7 @@ TEST_F(Payfile, WorkedExampleEmptyAndUncomputedRecords) {
   putrecord(2, 42, "Uncomp", "Uted", 9.5, 41, 38);
   consolememory("");
   savedata();
-  EXPECT_EQ(readfile("pay1.txt"), std::string(kFilehead) + "\r\n" + kFileexample +
+  EXPECT_EQ(readfile(kPayfile), std::string(kFilehead) + "\r\n" + kFileexample +
                                       "\r\nNo data for employee"
                                       "\r\n42\tUncomp \tUted   \t9.5\t41\t38\t0\t0\t0\t0\t0\t0\t0\t0\t0");
 }
@@ -159,7 +160,7 @@ TEST_F(Payfile, ASecondShorterSaveLeavesNothingOfTheFirst) {
   numArryval = 0;
   savedata();
   EXPECT_EQ(consoleoutput(), kSaved + kSaved);
-  EXPECT_EQ(readfile("pay1.txt"), std::string(kFilehead) + "\r\n" + kFileexample);
+  EXPECT_EQ(readfile(kPayfile), std::string(kFilehead) + "\r\n" + kFileexample);
 }
 
 TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
@@ -176,7 +177,7 @@ TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
   struct stat st;
   ASSERT_EQ(stat("pay1.txt", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(readfile("pay1.txt"), kFilehead);
+  EXPECT_EQ(readfile(kPayfile), kFilehead);
 }
 
 // A new file, also one made again after the first was removed, is readable
@@ -226,7 +227,8 @@ TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the link is replaced by the pay file";
     EXPECT_EQ(readfile("payfile.target"), "") << c.what << ": never written through";
     const std::string all = names();
-    EXPECT_TRUE(all == "pay1.txt payfile.target " || all == "payfile.target pay1.txt ") << c.what << ": " << all;
+    EXPECT_TRUE(all == kPayfilelisted + "payfile.target " || all == "payfile.target " + kPayfilelisted)
+        << c.what << ": " << all;
   }
 }
 
@@ -240,7 +242,7 @@ TEST_F(Payfile, AFolderNamedLikeTheFileIsReportedAndKept) {
   savedata();
   EXPECT_EQ(consoleoutput(), kNotsaved + "Is a directory\n");
   EXPECT_TRUE(std::filesystem::exists("pay1.txt/keep"));
-  EXPECT_EQ(names(), "pay1.txt ");
+  EXPECT_EQ(names(), kPayfilelisted);
 }
 
 TEST_F(Payfile, AWorkingFolderThatIsGoneIsReported) {
@@ -273,13 +275,13 @@ TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
   consolememory("");
   savedata();
   std::string out(consoleoutput());
-  std::string left = readfile("pay1.txt");
+  std::string left = readfile(kPayfile);
   std::string here = names();
   std::filesystem::current_path(folder);
   umount("small");
   EXPECT_EQ(out, kNotsaved + "No space left on device\n");
   EXPECT_EQ(left, "old data");
-  EXPECT_EQ(here, "pay1.txt ");
+  EXPECT_EQ(here, kPayfilelisted);
 }
 
 // The new file's mode comes from the old one only when that is a regular
@@ -323,7 +325,7 @@ TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the name is replaced by a regular file";
     // (Where no exact copy can be made, an old regular file's is 0600.)
     EXPECT_EQ(st.st_mode & 07777, kExactcopies || c.mode == 0644 ? c.mode : 0600u) << c.what;
-    EXPECT_EQ(readfile("pay1.txt"), kFilehead) << c.what;
+    EXPECT_EQ(readfile(kPayfile), kFilehead) << c.what;
   }
 }
 

@@ -53,13 +53,13 @@ class Access : public testing::Test {
     return c;
   }
   void oldfile(uid_t uid, gid_t gid, mode_t mode) {
-    std::ofstream(path("pay1.txt")) << "old";
-    ASSERT_EQ(chown(path("pay1.txt").c_str(), uid, gid), 0);
-    ASSERT_EQ(chmod(path("pay1.txt").c_str(), mode), 0);
+    std::ofstream(path(kPayfile)) << "old";
+    ASSERT_EQ(chown(path(kPayfile).c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(path(kPayfile).c_str(), mode), 0);
   }
   struct stat saved() {
     struct stat st {};
-    EXPECT_EQ(lstat(path("pay1.txt").c_str(), &st), 0);
+    EXPECT_EQ(lstat(path(kPayfile).c_str(), &st), 0);
     return st;
   }
   std::string acl(const std::string& name) {
@@ -75,6 +75,13 @@ class Access : public testing::Test {
                 (flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     if (fd >= 0) close(fd);
     return done;
+  }
+  // A fresh empty folder for the next case of a table, in place of the
+  // last one's.
+  void freshfolder() {
+    appendonly(false);
+    removefolder(folder);
+    folder = makefolder();
   }
   std::vector<std::string> names() {
     std::vector<std::string> all;
@@ -161,12 +168,12 @@ TEST_F(Access, AFoldersDefaultAclOpensNoOldPayFile) {
   NEED_EXACT_COPIES();
   if (!setfacl({"-d", "-m", "u:65534:rw", "."})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
   oldfile(geteuid(), getegid(), 0600);
-  ASSERT_EQ(lremovexattr(path("pay1.txt").c_str(), "system.posix_acl_access"), 0);
+  ASSERT_EQ(lremovexattr(path(kPayfile).c_str(), "system.posix_acl_access"), 0);
   Outcome r = runprocess(saveonce());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(acl("pay1.txt"), "") << "the new file has no ACL, as the old had none";
   EXPECT_EQ(saved().st_mode & 07777, 0600u);
-  std::filesystem::remove(path("pay1.txt"));
+  std::filesystem::remove(path(kPayfile));
   runprocess(saveonce());
   EXPECT_NE(acl("pay1.txt"), "") << "a fresh pay file takes the folder's default";
 }
@@ -184,17 +191,17 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
   } cases[] = {{"a read-only pay file", false}, {"a symlink to a file the saver may not write", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(path("pay1.txt"));
+    freshfolder();
     uid_t saver = geteuid() == 0 ? 65534 : geteuid();
     gid_t group = geteuid() == 0 ? 65534 : getegid();
     ASSERT_EQ(chown(folder.c_str(), saver, group), 0);
     if (c.symlinked) {
-      ASSERT_EQ(symlink("/etc/passwd", path("pay1.txt").c_str()), 0);
-      ASSERT_EQ(lchown(path("pay1.txt").c_str(), saver, group), 0);
+      ASSERT_EQ(symlink("/etc/passwd", path(kPayfile).c_str()), 0);
+      ASSERT_EQ(lchown(path(kPayfile).c_str(), saver, group), 0);
     } else {
-      std::ofstream(path("pay1.txt")) << "old data";
-      ASSERT_EQ(chown(path("pay1.txt").c_str(), saver, group), 0);
-      ASSERT_EQ(chmod(path("pay1.txt").c_str(), 0444), 0);
+      std::ofstream(path(kPayfile)) << "old data";
+      ASSERT_EQ(chown(path(kPayfile).c_str(), saver, group), 0);
+      ASSERT_EQ(chmod(path(kPayfile).c_str(), 0444), 0);
     }
     std::string passwd = readfile("/etc/passwd");
     Command command = saveonce();
@@ -215,7 +222,7 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: " + refused + "\n");
       EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + refused + "\n" + kMenu + kExit + kFarewell);
-      EXPECT_EQ(readfile(path("pay1.txt")), "old data");
+      EXPECT_EQ(readfile(path(kPayfile)), "old data");
     }
   }
 }
@@ -442,31 +449,33 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
     std::string fault;
     bool old;                     // an old pay1.txt of another user, 0640 (root only)
     std::vector<std::string> prefix;
-    bool swap;                    // a symlink to another file swapped in for it
+    int swap;                     // 1: a symlink to another file swapped in for it; 2: another file itself
     bool narrowed;
     const char* reason;           // of the failed save
   } cases[] = {
-      {"the flush failing, the file still open", "fsync:1:5,unlink:1:1", false, {}, false, true,
+      {"the flush failing, the file still open", "fsync@" + kTemporary + ":1:5,unlink@" + kTemporary + ":1:1", false, {}, false, true,
        "Input/output error"},
-      {"the rename failing, the file closed", "rename:1:18,unlink:1:1", false, {}, false, true,
+      {"the rename failing, the file closed", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, false, true,
        "Invalid cross-device link"},
-      {"the rename failing, a symlink swapped in for it", "rename:1:18,unlink:1:1", false, {}, true, false,
+      {"the rename failing, a symlink swapped in for it", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, true, false,
+       "Invalid cross-device link"},
+      {"the rename failing, another file of the folder's owner swapped in for it", "rename@" + kPayfile + ":1:18,unlink@" + kTemporary + ":1:1", false, {}, 2, false,
        "Invalid cross-device link"},
       // Handed over to the old owner, the file cannot be narrowed by root
       // without the right to change any file's mode: it is an exact copy.
-      {"the flush failing after the owner was handed over", "fsync:1:5,unlink:1:1", true,
+      {"the flush failing after the owner was handed over", "fsync@" + kTemporary + ":1:5,unlink@" + kTemporary + ":1:1", true,
        {"/usr/bin/setpriv", "--bounding-set=-fowner"}, false, false, "Input/output error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::string& name : names()) std::filesystem::remove(path(name));
+    freshfolder();
     if (c.old && geteuid() != 0) continue;  // only root may give a file to another user
     if (c.old) oldfile(65534, 0, 0640);
     std::ofstream(path("home")) << "home";
     ASSERT_EQ(chmod(path("home").c_str(), 0644), 0);
     Command command = saveonce(c.prefix);
     std::vector<std::string> settings = {"FAULT_FAIL=" + c.fault};
-    if (c.swap) settings.push_back("FAULT_RAISE=rename:1:" + std::to_string(SIGSTOP));
+    if (c.swap) settings.push_back("FAULT_RAISE=rename@" + kPayfile + ":1:" + std::to_string(SIGSTOP));
     command.env = plainenv(faults(settings));
     int in[2], out[2], err[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -492,10 +501,13 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
       ASSERT_EQ(got, pid);
       ASSERT_TRUE(WIFSTOPPED(status));
       for (const std::string& name : names())
-        if (name.starts_with("pay1.txt.")) left = name;
+        if (name.starts_with(kPayfile + ".")) left = name;
       ASSERT_NE(left, "");
       ASSERT_EQ(rename(path(left).c_str(), path("moved").c_str()), 0);
-      ASSERT_EQ(symlink("home", path(left).c_str()), 0);
+      if (c.swap == 1) {
+        ASSERT_EQ(symlink("home", path(left).c_str()), 0);
+      }
+      if (c.swap == 2) std::filesystem::copy_file(path("home"), path(left));
       kill(pid, SIGCONT);
     }
     std::string shown, said;
@@ -504,7 +516,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
     close(err[0]);
     EXPECT_EQ(r.status, 1);
     for (const std::string& name : names())
-      if (name.starts_with("pay1.txt.")) left = name;
+      if (name.starts_with(kPayfile + ".")) left = name;
     ASSERT_NE(left, "");
     EXPECT_EQ(said, "quenmar: " + left + " left behind" +
                         (c.narrowed ? "" : ", with no more access than pay1.txt") + ": Operation not permitted\n" +
@@ -512,6 +524,11 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
     struct stat st;
     ASSERT_EQ(stat(path("home").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "the symlink's target is untouched";
+    if (c.swap == 2) {
+      ASSERT_EQ(stat(path(left).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0644u) << "the file swapped in is not the file made: untouched";
+      EXPECT_EQ(readfile(path(left)), "home");
+    }
     ASSERT_EQ(stat(path(c.swap ? "moved" : left).c_str(), &st), 0);
     if (c.narrowed) {
       EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -528,7 +545,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
 // the note comes whole, and then SIGTERM ends the program, by itself.
 TEST_F(Access, ASignalWaitsUntilTheSaveIsSaid) {
   Command command = saveonce();
-  command.env = plainenv(faults({"FAULT_FAIL=fsync:2:5"}));  // the folder's flush: a note
+  command.env = plainenv(faults({"FAULT_FAIL=fsync@/:1:5"}));  // the folder's flush: a note
   int in[2], out[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
@@ -543,8 +560,8 @@ TEST_F(Access, ASignalWaitsUntilTheSaveIsSaid) {
   close(in[0]);
   close(out[1]);
   const double deadline = secondsnow() + 10;
-  while (readfile(path("pay1.txt")) != kFilehead && secondsnow() < deadline) usleep(1000);
-  ASSERT_EQ(readfile(path("pay1.txt")), kFilehead);
+  while (readfile(path(kPayfile)) != kFilehead && secondsnow() < deadline) usleep(1000);
+  ASSERT_EQ(readfile(path(kPayfile)), kFilehead);
   usleep(100000);  // at its blocked write
   kill(pid, SIGTERM);
   usleep(300000);
@@ -568,30 +585,30 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
   NEED_EXACT_COPIES();
   struct {
     const char* what;
-    const char* fault;    // FAULT_FAIL
+    std::string fault;    // FAULT_FAIL
     bool old;             // an old pay1.txt of the saver's, 0600
     bool foreign;         // an old pay1.txt of another user and group, 0640 (root only)
     bool saved;
     std::string err;
     bool called = true;   // the call is made at all
   } cases[] = {
-      {"fchmod EPERM over a file as narrow", "fchmod:1:1", true, false, true,
+      {"fchmod EPERM over a file as narrow", "fchmod@" + kTemporary + ":1:1", true, false, true,
        "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
-      {"fchmod ENOSYS over a file as narrow", "fchmod:1:38", true, false, true,
+      {"fchmod ENOSYS over a file as narrow", "fchmod@" + kTemporary + ":1:38", true, false, true,
        "quenmar: pay1.txt: mode not kept: Function not implemented\n"},
-      {"fchmod ENOTSUP over a file as narrow", "fchmod:1:95", true, false, true,
+      {"fchmod ENOTSUP over a file as narrow", "fchmod@" + kTemporary + ":1:95", true, false, true,
        "quenmar: pay1.txt: mode not kept: Operation not supported\n"},
-      {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod:1:1", false, false, true, "",
+      {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod@" + kTemporary + ":1:1", false, false, true, "",
        false},
-      {"fchmod failing (EIO) with no old file", "fchmod:1:5", false, false, true, "", false},
-      {"fchown of the group ENOSYS over another user's file", "fchown:1:38", false, true, true,
+      {"fchmod failing (EIO) with no old file", "fchmod@" + kTemporary + ":1:5", false, false, true, "", false},
+      {"fchown of the group ENOSYS over another user's file", "fchown@" + kTemporary + ":1:38", false, true, true,
        "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Function not implemented\n"},
-      {"fchown of the owner ENOTSUP over another user's file", "fchown:2:95", false, true, true,
+      {"fchown of the owner ENOTSUP over another user's file", "fchown@" + kTemporary + ":2:95", false, true, true,
        "quenmar: pay1.txt: owner not kept: Operation not supported\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(path("pay1.txt"));
+    freshfolder();
     if (c.foreign && geteuid() != 0) continue;  // only root may give a file to another user
     if (c.old) oldfile(geteuid(), getegid(), 0600);
     if (c.foreign) oldfile(65534, 65534, 0640);
@@ -604,7 +621,7 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(std::filesystem::exists(struck), c.called);
     std::filesystem::remove(struck);
-    EXPECT_EQ(readfile(path("pay1.txt")), c.saved ? kFilehead : c.old || c.foreign ? "old" : "<missing>");
+    EXPECT_EQ(readfile(path(kPayfile)), c.saved ? kFilehead : c.old || c.foreign ? "old" : "<missing>");
     if (c.saved && (c.old || c.foreign)) {
       EXPECT_EQ(saved().st_mode & 077 & ~(c.foreign ? 040u : 0u), 0u) << "nobody gains any access";
     }
@@ -657,85 +674,91 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
       {"only the owner, without the right to change owners, who may only read", 65534, 0, 0440, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
        "quenmar: pay1.txt: owner and mode not kept: Operation not permitted\n", 0640, 0},
-      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:22"}, {}, true,
+      {"the group refused with EINVAL", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:22"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Invalid argument\n", 0600, 0},
-      {"the group failing", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
+      {"the group failing", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the owner failing", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:5"}, {}, false,
+      {"the owner failing", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       // The owner may only read what the group may write: copied as it is.
       {"the owner may only read what the group may write", 65534, 0, 0460, "", "", {}, {}, true, "", 0460, 65534},
-      {"the old mode failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:1:5"}, {}, false,
+      {"the old mode failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the old mode refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod:1:1"}, {}, true,
+      {"the old mode refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       // Without the right to change any file's mode, the owner handed over
       // last still leaves an exact copy.
       {"root without the right to change any file's mode", 65534, 0, 0440, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true, "", 0440, 65534},
       {"root without the right to change any file's mode, the mode refused", 65534, 0, 0640, "", "",
-       {"FAULT_FAIL=fchmod:1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
+       {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
        "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       // A file system that refuses modes and owners: the new file stays the
       // saver's, as narrow as it was made.
       {"modes and owners refused", 65534, 65534, 0440, "", "", {"FAULT_NOMODES=1"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Operation not permitted\n", 0600, 0},
-      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=getxattr:1:95"}, {}, true,
+      {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:95"}, {}, true,
        "", 0640, 0},
-      {"the old ACL unreadable: refused", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:1"}, {}, true,
+      {"the old ACL unreadable: refused", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:1"}, {}, true,
        "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not permitted\n", 0600, 0},
-      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:5"}, {}, false,
+      {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
       // Without /proc, the old ACL is read through the file's name.
-      {"the old ACL read where /proc is missing", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr:1:2"}, {}, true,
+      {"the old ACL read where /proc is missing", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:2"}, {}, true,
        "", 0640, 0},
       {"the old ACL unreadable where /proc is missing", 0, 0, 0640, "u:65534:r", "",
-       {"FAULT_FAIL=getxattr:1:2,lgetxattr:1:5"}, {}, false, "quenmar: cannot save pay1.txt: Input/output error\n",
+       {"FAULT_FAIL=getxattr@" + kPayfile + ":1:2,lgetxattr@" + kPayfile + ":1:5"}, {}, false, "quenmar: cannot save pay1.txt: Input/output error\n",
        0, 0},
-      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
+      {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:95"}, {}, true,
        "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not supported\n", 0600, 0},
       {"the ACL refused (ENOTSUP), the owner another user", 65534, 0, 0640, "u:60003:r,g::r,m::r", "",
-       {"FAULT_FAIL=fsetxattr:1:95"}, {}, true,
+       {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:95"}, {}, true,
        "quenmar: pay1.txt: " + alone + "owner, ACL and mode not kept: Operation not supported\n", 0600, 0},
       // A full disk or a quota is no refusal: the save fails, the ACL kept.
-      {"the ACL failing (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:28"}, {}, false,
+      {"the ACL failing (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:28"}, {}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
-      {"the ACL failing (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:122"}, {},
+      {"the ACL failing (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:122"}, {},
        false, "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
       {"a named user may write what the owner may only read", 65534, 0, 0440, "u:60003:rw", "", {}, {}, true, "",
        0460, 65534},
       // Each other step failing for want of space or quota fails the save too.
-      {"the group failing (no space)", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown:1:28"}, {}, false,
+      {"the group failing (no space)", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:28"}, {}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
-      {"the mode failing (no space)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchmod:1:28"}, {}, false,
+      {"the mode failing (no space)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:28"}, {}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
-      {"the owner failing (over quota)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown:1:122"}, {}, false,
+      {"the owner failing (over quota)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:122"}, {}, false,
        "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
       {"the saver's read and write failing (no space), the owner not kept", 65534, 0, 0440, "", "",
-       {"FAULT_FAIL=fchmod:2:28"}, {"/usr/bin/setpriv", "--bounding-set=-chown"}, false,
+       {"FAULT_FAIL=fchmod@" + kTemporary + ":2:28"}, {"/usr/bin/setpriv", "--bounding-set=-chown"}, false,
        "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
       {"the folder's default ACL not removed (no space)", 0, 0, 0600, "", "u:65534:rw",
-       {"FAULT_FAIL=fremovexattr:1:28"}, {}, false, "quenmar: cannot save pay1.txt: No space left on device\n", 0,
+       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:28"}, {}, false, "quenmar: cannot save pay1.txt: No space left on device\n", 0,
        0},
-      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr:1:5"}, {}, false,
+      {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:5"}, {}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
-      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr:1:5"}, {},
+      {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:5"}, {},
        false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+      // The mode refused, and the new file not shown private then (its
+      // status unread at that look): it is made the saver's alone, looked
+      // at again, and so saved.
+      {"the old mode refused, the new file shown neither copied nor private", 65534, 0, 0460, "", "",
+       {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1,fstat@" + kTemporary + ":2:5"}, {}, true,
+       "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       {"the folder's default ACL not removed, ACLs said to be unsupported", 0, 0, 0640, "", "u:65534:rw",
-       {"FAULT_FAIL=fremovexattr:1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
+       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
       // Where the file system cannot tell whether the new file has one and
       // its removal says ACLs are unsupported, there is none to remove.
       {"whether the folder gave an ACL untold, its removal unsupported", 0, 0, 0640, "", "",
-       {"FAULT_FAIL=fgetxattr:1:5,fremovexattr:1:95"}, {}, true, "", 0640, 0},
+       {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5,fremovexattr@" + kTemporary + ":1:95"}, {}, true, "", 0640, 0},
       // Its removal saying there is none goes on; with modes refused, an ACL
       // still on the new file means it is not taken for the saver's alone.
       {"the folder's default ACL said to be gone, modes refused", 0, 0, 0600, "", "u:65534:rw",
-       {"FAULT_NOMODES=1", "FAULT_FAIL=fremovexattr:1:61"}, {}, false,
+       {"FAULT_NOMODES=1", "FAULT_FAIL=fremovexattr@" + kTemporary + ":1:61"}, {}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(path("pay1.txt"));
+    freshfolder();
     ASSERT_EQ(removexattr(folder.c_str(), "system.posix_acl_default") == 0 || errno == ENODATA, true);
     oldfile(c.uid, c.gid, c.mode);
     if (*c.acl != '\0' && !setfacl({"-m", c.acl, "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
@@ -750,11 +773,11 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
     EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
     struct stat st = saved();
     if (!c.saved) {
-      EXPECT_EQ(readfile(path("pay1.txt")), "old");
+      EXPECT_EQ(readfile(path(kPayfile)), "old");
       EXPECT_EQ(acl("pay1.txt"), oldacl);
       continue;
     }
-    EXPECT_EQ(readfile(path("pay1.txt")), kFilehead);
+    EXPECT_EQ(readfile(path(kPayfile)), kFilehead);
     EXPECT_EQ(st.st_mode & 07777, c.newmode);
     EXPECT_EQ(st.st_uid, c.newuid);
     EXPECT_EQ(acl("pay1.txt"), c.err.find(alone) != std::string::npos ? "" : oldacl);
@@ -773,41 +796,42 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
     bool saved;
     std::string err;
   } cases[] = {
-      {"the old file's look refused", {"FAULT_FAIL=lstat:1:13"}, false,
+      {"the old file's look refused", {"FAULT_FAIL=lstat@" + kPayfile + ":1:13"}, false,
        "quenmar: cannot save pay1.txt: Permission denied\n"},
-      {"the old file's open interrupted", {"FAULT_FAIL=open:1:4"}, true, ""},
-      {"the old file's open refused", {"FAULT_FAIL=open:1:13"}, false,
+      {"the old file's open interrupted", {"FAULT_FAIL=open@" + kPayfile + ":1:4"}, true, ""},
+      {"the old file's open refused", {"FAULT_FAIL=open@" + kPayfile + ":1:13"}, false,
        "quenmar: cannot save pay1.txt: Permission denied\n"},
-      {"the old file's status unread", {"FAULT_FAIL=fstat:1:5"}, false,
+      {"the old file's status unread", {"FAULT_FAIL=fstat@" + kPayfile + ":1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
       // Whether the saver may write it, asked of the kernel without opening
       // it for writing, and the look at its folder (for the sticky rule).
-      {"whether the old file may be written, refused", {"FAULT_FAIL=faccessat:1:13"}, false,
+      {"whether the old file may be written, refused", {"FAULT_FAIL=faccessat@" + kPayfile + ":1:13"}, false,
        "quenmar: cannot save pay1.txt: Permission denied\n"},
-      {"the old file on a read-only file system", {"FAULT_FAIL=faccessat:1:30"}, false,
+      {"the old file on a read-only file system", {"FAULT_FAIL=faccessat@" + kPayfile + ":1:30"}, false,
        "quenmar: cannot save pay1.txt: Read-only file system\n"},
-      {"the folder's look failing", {"FAULT_FAIL=stat:1:5"}, false,
+      {"the folder's look failing", {"FAULT_FAIL=stat@/:1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"the new file's status unread", {"FAULT_FAIL=fstat:2:5"}, false,
+      {"the new file's status unread", {"FAULT_FAIL=fstat@" + kTemporary + ":1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr:1:5"}, true,
+      {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5"}, true,
        ""},
-      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr:1:5,fremovexattr:1:5"},
+      {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5,fremovexattr@" + kTemporary + ":1:5"},
        false, "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat:3:5"}, false,
+      {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat@" + kTemporary + ":2:5"}, false,
        "quenmar: cannot save pay1.txt: Operation not permitted\n"},
-      {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr:2:5"},
+      {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr@" + kTemporary + ":2:5"},
        false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    freshfolder();
     oldfile(geteuid(), getegid(), 0600);
     Command command = saveonce();
     command.env = plainenv(faults(c.settings));
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.saved ? 0 : 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(readfile(path("pay1.txt")), c.saved ? kFilehead : "old");
+    EXPECT_EQ(readfile(path(kPayfile)), c.saved ? kFilehead : "old");
     EXPECT_EQ(names().size(), 1u);
   }
 }
@@ -830,29 +854,49 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
       {2, 0, "", kFilehead, ""},
       // The stand-in cannot be opened: the run ends before it opens a file.
       {0, 1, "quenmar: cannot stand in for closed standard input: Too many open files in system\n", "old",
-       "open:1:23"},
+       "open@/:1:23"},
       {1, 1, "quenmar: cannot stand in for closed standard output: Too many open files in system\n", "old",
-       "open:1:23"},
-      {2, 1, "", "old", "open:1:23"},
+       "open@/:1:23"},
+      {2, 1, "", "old", "open@/:1:23"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed " + c.fault);
-    std::filesystem::remove(path("other name"));
+    freshfolder();
     oldfile(geteuid(), getegid(), 0600);
-    ASSERT_EQ(link(path("pay1.txt").c_str(), path("other name").c_str()), 0);
+    ASSERT_EQ(link(path(kPayfile).c_str(), path("other name").c_str()), 0);
     Command command = saveonce();
     // The mode is refused: a note on standard error, which is closed. (With
     // no input or no output, the run ends before it saves.)
     if (!c.fault.empty()) command.env = plainenv(faults({"FAULT_FAIL=" + c.fault}));
     // (Where no exact copy can be made, the note comes by itself.)
-    else if (c.closed == 2 && kExactcopies) command.env = plainenv(faults({"FAULT_FAIL=fchmod:1:1"}));
+    else if (c.closed == 2 && kExactcopies)
+      command.env = plainenv(faults({"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}));
+    const std::string fdlog = folder + ".fds";
+    command.env.push_back("FAULT_FDLOG=" + fdlog);
     command.closed = {c.closed};
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(readfile(path("pay1.txt")), c.pay);
+    EXPECT_EQ(readfile(path(kPayfile)), c.pay);
     EXPECT_EQ(readfile(path("other name")), "old");
     EXPECT_EQ(names().size(), 2u);
+    // Only the stand-ins take the standard numbers; no file of the save does.
+    std::ifstream fds(fdlog);
+    int opened = 0;
+    for (std::string call, file; fds >> call;) {
+      int fd = -1;
+      fds >> fd >> file;
+      ++opened;
+      if (opened <= (c.fault.empty() ? 1 : 0)) {
+        EXPECT_EQ(fd, c.closed) << "the stand-in for descriptor " << c.closed << ": " << call << " " << file;
+        continue;
+      }
+      EXPECT_GT(fd, 2) << call << " gave " << file << " a standard descriptor, " << fd;
+    }
+    if (c.status == 0) {
+      EXPECT_GT(opened, 1) << "the save opened no file";
+    }
+    std::filesystem::remove(fdlog);
   }
 }
 

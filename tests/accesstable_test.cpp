@@ -179,8 +179,9 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
        root},
       // An ACL that cannot be copied (ENOTSUP): the saver's alone.
       {"the mask narrows the group, and the ACL cannot be copied", 0660, "g::rw,m::r", "", false, root,
-       "fsetxattr:1:95"},
-      {"an ACL denies a named user, and cannot be copied", 0644, "u:60003:---", "", false, root, "fsetxattr:1:95"},
+       "fsetxattr@" + kTemporary + ":1:95"},
+      {"an ACL denies a named user, and cannot be copied", 0644, "u:60003:---", "", false, root,
+       "fsetxattr@" + kTemporary + ":1:95"},
       {"the owner has every bit, and an ACL names a user", 0740, "u:60003:r", "", false, root},
       {"a folder default ACL names a user", 0600, "", "u:60003:rw", false, root},
       {"a folder default ACL, a member of the group saves", 0660, "", "u:60003:rw,g:60200:rw", false, byM},
@@ -217,7 +218,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     SCOPED_TRACE(std::string(row.what) + ", saved by " + kSavernames[row.saver]);
     std::string folder = makesharedfolder();  // the other users reach it
     ASSERT_FALSE(folder.empty()) << "no folder here that every user may reach";
-    const std::string pay = folder + "/pay1.txt";
+    const std::string pay = folder + "/" + kPayfile;
     ASSERT_EQ(chmod(folder.c_str(), row.setgid ? 02777 : row.around == planted ? 01777 : 0777), 0);
     if (row.setgid) {
       ASSERT_EQ(chown(folder.c_str(), 0, G2), 0);
@@ -345,12 +346,23 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
     if (row.around == fewfiles) steps = {{"end", fileaccess(pay)}};
     ASSERT_FALSE(steps.empty());
     const Filestate& last = steps.back();
-    for (const User* user : kUsers) {
+    for (size_t n = 0; n < std::size(kUsers); ++n) {
+      const User* user = kUsers[n];
       if (user == saver) continue;
       unsigned final = permitted(last, *user);
       Access now = measure(*user, pay);
-      EXPECT_EQ(bool(final & 4), now.read) << user->name << ": the rules and the kernel disagree";
-      EXPECT_EQ(bool(final & 2), now.write) << user->name << ": the rules and the kernel disagree";
+      // What each may do, against the old file (or what touch makes).
+      auto told = [&](const char* what, bool rules, bool kernel, bool old) {
+        std::ostringstream said;
+        said << user->name << (kernel ? " may " : " may not ") << what << " the new file, as the kernel decides; "
+             << "the old file let them " << (old ? "" : "not ") << what << "; the new file's last recorded access ("
+             << last.call << ": owner " << last.file.uid << ", group " << last.file.gid << ", mode " << std::oct
+             << last.file.mode << std::dec << (last.file.acl.empty() ? "" : ", an ACL") << ") lets them "
+             << (rules ? "" : "not ") << what << " by the rules";
+        return said.str();
+      };
+      EXPECT_EQ(bool(final & 4), now.read) << told("read", final & 4, now.read, before[n].read);
+      EXPECT_EQ(bool(final & 2), now.write) << told("write", final & 2, now.write, before[n].write);
       for (const Filestate& step : steps) {
         if (user == &O) continue;
         EXPECT_EQ(permitted(step, *user) & ~final, 0u)
@@ -425,7 +437,7 @@ class Exfat : public testing::Test {
 
 TEST_F(Exfat, SavesOnADiskWithoutModes) {
   NEED_EXACT_COPIES();
-  const std::string oldacl = "FAULT_FAIL=getxattr:1:1";  // the old file's ACL unread (refused)
+  const std::string oldacl = "FAULT_FAIL=getxattr@" + kPayfile + ":1:1";  // the old file's ACL unread (refused)
   struct {
     const char* what;
     bool asroot;
@@ -444,8 +456,8 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
       // but not the saver as its owner: still a disk without modes.
       {"another user, no old pay1.txt, every file shown as 0600", false, false, "fmask=0177", {}, true, ""},
       {"root, over an old pay1.txt, whether the new file has an ACL untold", true, true, "",
-       {"FAULT_FAIL=fgetxattr:1:5"}, true, ""},
-      {"another user, over an old pay1.txt, the mode failing", false, true, "", {"FAULT_FAIL=fchmod:1:5"}, false,
+       {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5"}, true, ""},
+      {"another user, over an old pay1.txt, the mode failing", false, true, "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:5"}, false,
        "quenmar: cannot save pay1.txt: Input/output error\n"},
       {"root, no old pay1.txt, every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true, ""},
       {"root, modes refused, the old ACL unread, files open to the group", true, true, "fmask=0007",
@@ -460,7 +472,7 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
       ASSERT_EQ(mountwith(c.options).status, 0) << c.options;
       options = c.options;
     }
-    const std::string pay = mount + "/pay1.txt";
+    const std::string pay = mount + "/" + kPayfile;
     std::filesystem::remove(pay);
     if (c.old) std::ofstream(pay) << "old";
     Command command;
@@ -525,7 +537,7 @@ TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
   if (mounted.status != 0) mounted = tool({"/usr/bin/mount", "-t", "ext4", device, mount});  // a kernel without the option
   std::string shared;  // what the kernel did with a copy of the ACL on the full disk, when it took no block
   if (mounted.status == 0) {
-    const std::string pay = mount + "/pay1.txt";
+    const std::string pay = mount + "/" + kPayfile;
     std::ofstream(pay) << "old";
     std::vector<char> acl(4096);
     ssize_t aclsize = -1;

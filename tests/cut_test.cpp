@@ -29,13 +29,13 @@ TEST(EndOfInput, AFullSessionCutAtEveryByte) {
   std::vector<std::string> env = faults({"FAULT_NOWAIT=1"});
   env.push_back("QUENMAR_PASSCODE=4711");
   for (size_t cut = 0; cut <= input.size(); ++cut) {
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
     Session s = runsession(input.substr(0, cut), folder, env, 1);
     SCOPED_TRACE("input cut after " + std::to_string(cut) + " bytes");
     ASSERT_FALSE(s.timedout);
     EXPECT_EQ(s.status, 0);
     EXPECT_TRUE(s.output.ends_with(kFarewell));
-    EXPECT_EQ(std::filesystem::exists(folder + "/pay1.txt"), cut > answer7);
+    EXPECT_EQ(std::filesystem::exists(folder + "/" + kPayfile), cut > answer7);
   }
   removefolder(folder);
 }

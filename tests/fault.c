@@ -7,10 +7,30 @@
 //   FAULT_FAIL=NAME:N-M:ERRNO so do the calls after it up to the Mth. Up
 //                             to four such faults, separated by commas,
 //                             strike each its own calls.
+//   FAULT_FAIL=NAME@FILE:N:ERRNO
+//                             the Nth call of NAME on FILE fails: only the
+//                             calls on that file count, so the fault stays
+//                             on it however many files and saves a run
+//                             has. FILE is a file's name without its
+//                             folder; NAME.XXXXXX names the temporary file
+//                             made beside NAME (the save's new file), and
+//                             "/" any folder. A call names its file by the
+//                             path it is given (either path of a rename) or
+//                             by the descriptor it works on, which is read
+//                             back through /proc/self/fd; a call on
+//                             neither, or on a descriptor /proc does not
+//                             show, is on no file. FAULT_RAISE and
+//                             FAULT_HANDOVER take @FILE as well.
 //   FAULT_RAISE=NAME:N:SIG    the process sends itself signal SIG just before
 //                             the Nth call of NAME, which then goes on.
 //   FAULT_COUNT=PATH          appends a line "NAME" to PATH for every call of
 //                             a wrapped NAME: how many calls a session makes.
+//   FAULT_COUNTFILES=PATH     appends a line "NAME@FILE" to PATH for every
+//                             call of a wrapped NAME on the pay file
+//                             (FILE pay1.txt), on its temporary file
+//                             (pay1.txt.XXXXXX) or on a folder ("/"), as
+//                             NAME@FILE of FAULT_FAIL names them: how many
+//                             calls on each file a session makes.
 //   FAULT_REACHED=PATH        appends a line "NAME" to PATH as each call of a
 //                             wrapped NAME is made: after any signal that
 //                             FAULT_RAISE sends before it (and its handler)
@@ -51,6 +71,10 @@
 //   FAULT_KEEPECHO=N          the Nth call of tcsetattr makes every change
 //                             but echo's, which stays as the terminal had
 //                             it, and succeeds (as POSIX allows a terminal).
+//   FAULT_HUNGUPATTR=1        a tcgetattr that fails with EIO, as on a
+//                             terminal hung up, answers instead with the
+//                             settings it last read, as some kernels let a
+//                             hung-up terminal still tell them.
 //   FAULT_TRACE=PATH          appends a line to PATH for each call of a save,
 //                             in the order made: "CALL FD WHAT" for each
 //                             write, fsync and close of a file the program
@@ -65,6 +89,10 @@
 //                             access: "CALL UID GID MODE ACL", MODE in
 //                             octal, ACL the access ACL's bytes in hex ("-"
 //                             for none).
+//   FAULT_FDLOG=PATH          appends a line "CALL FD FILE" to PATH for each
+//                             descriptor open or mkstemp gives the program,
+//                             FILE the name without its folder ("/" for
+//                             the root): which number each file took.
 //   FAULT_HANDOVER=NAME:N     just before the Nth call of NAME, another job
 //                             takes the terminal: a child in a process group
 //                             of its own makes itself the foreground and
@@ -97,6 +125,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "facts.h"
+
 // The next definition of a call, the one the program would have called.
 #define NEXT(name)                            \
   if (next == NULL) {                         \
@@ -113,6 +143,8 @@ static long setting(const char* name) {
 // come inside a signal handler, where getenv and parsing are not safe.
 struct fault {
   char name[32];
+  char file[256];  // the file whose calls count (NAME@FILE), or "" for every call
+  long calls;      // the calls of name on file so far
   long n;      // the call it strikes, from 1; 0 for none
   long last;   // the last call it strikes (FAULT_FAIL only), n unless given
   int value;   // the errno, or the signal
@@ -120,6 +152,7 @@ struct fault {
 };
 static struct fault failing[4], raising, handover;
 static const char* countpath;
+static const char* countfilespath;
 static const char* reachedpath;
 static long keepecho;  // FAULT_KEEPECHO
 static const char* struckpath;
@@ -128,9 +161,17 @@ static const char* struckpath;
 static const char* parsefault(const char* value, struct fault* into) {
   if (value == NULL) return NULL;
   const char* colon = strchr(value, ':');
-  if (colon == NULL || (size_t)(colon - value) >= sizeof into->name) return NULL;
-  memcpy(into->name, value, (size_t)(colon - value));
-  into->name[colon - value] = '\0';
+  if (colon == NULL) return NULL;
+  const char* at = memchr(value, '@', (size_t)(colon - value));
+  const char* nameend = at != NULL ? at : colon;
+  if ((size_t)(nameend - value) >= sizeof into->name) return NULL;
+  memcpy(into->name, value, (size_t)(nameend - value));
+  into->name[nameend - value] = '\0';
+  if (at != NULL) {
+    if ((size_t)(colon - at - 1) >= sizeof into->file) return NULL;
+    memcpy(into->file, at + 1, (size_t)(colon - at - 1));
+    into->file[colon - at - 1] = '\0';
+  }
   char* rest;
   into->n = strtol(colon + 1, &rest, 10);
   into->last = into->n;
@@ -148,6 +189,7 @@ __attribute__((constructor)) static void readfaults(void) {
   parsefault(getenv("FAULT_RAISE"), &raising);
   parsefault(getenv("FAULT_HANDOVER"), &handover);
   countpath = getenv("FAULT_COUNT");
+  countfilespath = getenv("FAULT_COUNTFILES");
   reachedpath = getenv("FAULT_REACHED");
   keepecho = setting("FAULT_KEEPECHO");
   struckpath = getenv("FAULT_STRUCK");
@@ -160,7 +202,7 @@ static void struck(void) {
 }
 
 // The other settings that change what a call does, by bit, once each has.
-enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4, tookkeepecho = 8 };
+enum { tookwritezero = 1, tookpieces = 2, tookfsyncsignal = 4, tookkeepecho = 8, tookhungupattr = 16 };
 static volatile sig_atomic_t tookeffect;
 
 // A run that ends through exit with a setting that never took effect tested
@@ -174,7 +216,8 @@ __attribute__((destructor)) static void checkstruck(void) {
   } others[] = {{"FAULT_WRITE_ZERO", tookwritezero},
                 {"FAULT_WRITE_PIECES", tookpieces},
                 {"FAULT_FSYNC_SIGNAL", tookfsyncsignal},
-                {"FAULT_KEEPECHO", tookkeepecho}};
+                {"FAULT_KEEPECHO", tookkeepecho},
+                {"FAULT_HUNGUPATTR", tookhungupattr}};
   const char* missed = handover.n != 0 && !handover.hit ? "FAULT_HANDOVER" : NULL;
   if (struckpath == NULL) {
     if (raising.n != 0 && !raising.hit) missed = "FAULT_RAISE";
@@ -241,21 +284,127 @@ static void handoverterminal(void) {
   syscall(SYS_exit_group, 0);
 }
 
+// What a call works on, for NAME@FILE: the paths it is given, or else the
+// descriptor.
+struct target {
+  const char* path;
+  const char* path2;
+  int fd;
+};
+static const struct target nofile = {NULL, NULL, -1};
+static struct target onpath(const char* path) { return (struct target){path, NULL, -1}; }
+static struct target onfd(int fd) { return (struct target){NULL, NULL, fd}; }
+
+// Whether base (a name without its folder) is the save's temporary file
+// beside name: name, a dot and the six characters that replace XXXXXX.
+static int istemporary(const char* base, const char* name) {
+  size_t length = strlen(name), suffix = strlen(FACT_TEMPSUFFIX);
+  return strncmp(base, name, length) == 0 && base[length] == '.' && strlen(base) == length + suffix;
+}
+
+// Whether path (with or without its folder) is the file pattern names.
+static int namematches(const char* path, const char* pattern) {
+  const char* base = strrchr(path, '/');
+  base = base != NULL && base[1] != '\0' ? base + 1 : path;
+  size_t length = strlen(pattern), suffix = strlen(FACT_TEMPSUFFIX);
+  if (length > suffix && strcmp(pattern + length - suffix, FACT_TEMPSUFFIX) == 0) {
+    char name[256];
+    memcpy(name, pattern, length - suffix);
+    name[length - suffix] = '\0';
+    return istemporary(base, name);
+  }
+  return strcmp(base, pattern) == 0;
+}
+
+// Whether the call works on the file of f; through the system calls
+// themselves, so that nothing here counts; errno stays as it was.
+static int onfile(const struct fault* f, struct target on) {
+  if (f->file[0] == '\0') return 1;
+  static const char byfd[] = "/proc/self/fd/";
+  if (on.path != NULL && strncmp(on.path, byfd, strlen(byfd)) == 0) on = onfd(atoi(on.path + strlen(byfd)));
+  if (on.path != NULL && on.path[0] == '\0') on.path = NULL;  // AT_EMPTY_PATH: the descriptor's file
+  int saved = errno;
+  int matches = 0;
+  struct stat st;
+  if (on.path != NULL && strcmp(f->file, "/") == 0) {
+    int fd = (int)syscall(SYS_openat, AT_FDCWD, on.path, O_PATH | O_CLOEXEC);
+    matches = fd >= 0 && syscall(SYS_fstat, fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (fd >= 0) syscall(SYS_close, fd);
+  } else if (on.path != NULL) {
+    matches = namematches(on.path, f->file) || (on.path2 != NULL && namematches(on.path2, f->file));
+  } else if (on.fd < 0) {
+    matches = 0;
+  } else if (strcmp(f->file, "/") == 0) {
+    matches = syscall(SYS_fstat, on.fd, &st) == 0 && S_ISDIR(st.st_mode);
+  } else {
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", on.fd);
+    long n = syscall(SYS_readlinkat, AT_FDCWD, link, path, sizeof path - 1);
+    if (n > 0) {
+      path[n] = '\0';
+      static const char deleted[] = " (deleted)";
+      if (n > (long)strlen(deleted) && strcmp(path + n - (long)strlen(deleted), deleted) == 0)
+        path[n - (long)strlen(deleted)] = '\0';
+      matches = path[0] == '/' && namematches(path, f->file);
+    }
+  }
+  errno = saved;
+  return matches;
+}
+
+// Whether this call of name is the one (or one of those) f strikes: by
+// the count of all calls of name, or of those on its file.
+static int strikes(const struct fault* f, const char* name, long calls, int counted) {
+  if (f->n == 0 || strcmp(f->name, name) != 0) return 0;
+  if (f->file[0] != '\0') {
+    if (!counted) return 0;
+    calls = f->calls;
+  }
+  return f->n <= calls && calls <= f->last;
+}
+
+// Counts the call of name in every fault aimed at its file.
+static void countonfile(struct fault* f, const char* name, struct target on) {
+  if (f->n != 0 && f->file[0] != '\0' && strcmp(f->name, name) == 0 && onfile(f, on)) ++f->calls;
+}
+
+// "NAME@FILE" to FAULT_COUNTFILES for each file of the save the call works on.
+static void countfiles(const char* name, struct target on) {
+  static const char* const files[] = {FACT_PAYFILE, FACT_PAYFILE FACT_TEMPSUFFIX, "/"};
+  for (size_t at = 0; at < sizeof files / sizeof files[0]; ++at) {
+    struct fault aimed = {.n = 1};
+    snprintf(aimed.file, sizeof aimed.file, "%s", files[at]);
+    if (!onfile(&aimed, on)) continue;
+    char line[300];
+    int length = snprintf(line, sizeof line, "%s@%s", name, files[at]);
+    appendline(countfilespath, line, (size_t)length);
+  }
+}
+
 // Counts a call of name; raises the signal of FAULT_RAISE when this is its
 // call; marks it reached when it goes on. Returns the errno the call must fail with, or 0 to go on.
-static int fault(const char* name) {
+static int faulton(const char* name, struct target on) {
   int at = 0;
   while (tally[at].name != NULL && strcmp(tally[at].name, name) != 0) ++at;
   tally[at].name = name;
   long calls = ++tally[at].calls;
   if (countpath != NULL) appendline(countpath, name, strlen(name));
-  if (handover.n == calls && strcmp(handover.name, name) == 0) {
+  if (countfilespath != NULL) countfiles(name, on);
+  long before[4];
+  for (size_t one = 0; one < sizeof failing / sizeof failing[0]; ++one) {
+    before[one] = failing[one].calls;
+    countonfile(&failing[one], name, on);
+  }
+  long raisedbefore = raising.calls, handedbefore = handover.calls;
+  countonfile(&raising, name, on);
+  countonfile(&handover, name, on);
+  if (strikes(&handover, name, calls, handover.calls != handedbefore)) {
     int saved = errno;
     handover.hit = 1;
     handoverterminal();
     errno = saved;
   }
-  if (raising.n == calls && strcmp(raising.name, name) == 0) {
+  if (strikes(&raising, name, calls, raising.calls != raisedbefore)) {
     int saved = errno;
     raising.hit = 1;
     struck();
@@ -263,7 +412,7 @@ static int fault(const char* name) {
     errno = saved;
   }
   for (size_t one = 0; one < sizeof failing / sizeof failing[0]; ++one)
-    if (failing[one].n <= calls && calls <= failing[one].last && strcmp(failing[one].name, name) == 0) {
+    if (strikes(&failing[one], name, calls, failing[one].calls != before[one])) {
       failing[one].hit = 1;
       struck();
       return failing[one].value;
@@ -272,17 +421,20 @@ static int fault(const char* name) {
   return 0;
 }
 
+static int fault(const char* name) { return faulton(name, nofile); }
+
 // The wrapper's start: counts the call, and fails it with its errno when
 // FAULT_FAIL strikes.
-#define FAULT(name, failure)      \
-  NEXT(name)                      \
-  {                               \
-    int injected = fault(name);   \
-    if (injected != 0) {          \
-      errno = injected;           \
-      return failure;             \
-    }                             \
+#define FAULTON(name, failure, on) \
+  NEXT(name)                        \
+  {                                 \
+    int injected = faulton(name, on); \
+    if (injected != 0) {            \
+      errno = injected;             \
+      return failure;               \
+    }                               \
   }
+#define FAULT(name, failure) FAULTON(name, failure, nofile)
 
 static int writezero(int fd) {
   const char* value = getenv("FAULT_WRITE_ZERO");
@@ -295,7 +447,7 @@ static int writezero(int fd) {
 static const char* kind(const char* path) {
   const char* base = strrchr(path, '/');
   base = base != NULL ? base + 1 : path;
-  return strncmp(base, "pay1.txt.", 9) == 0 ? "temporary" : base;
+  return istemporary(base, FACT_PAYFILE) ? "temporary" : base;
 }
 
 static void trace(const char* line) {
@@ -322,7 +474,7 @@ static void tracefile(const char* call, int fd) {
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   static ssize_t (*next)(int, const void*, size_t);
-  FAULT("write", -1)
+  FAULTON("write", -1, onfd(fd))
   tracefile("write", fd);
   if (fd == 1 && memmem(buffer, count, "Data saved successfully.", 24) != NULL) trace("write 1 saved");
   if (count > 0 && writezero(fd)) {
@@ -339,7 +491,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 int fsync(int fd) {
   static int (*next)(int);
-  FAULT("fsync", -1)
+  FAULTON("fsync", -1, onfd(fd))
   struct stat st;
   int folder = syscall(SYS_fstat, fd, &st) == 0 && S_ISDIR(st.st_mode);
   tracefile("fsync", fd);
@@ -353,7 +505,7 @@ int fsync(int fd) {
 
 int rename(const char* from, const char* to) {
   static int (*next)(const char*, const char*);
-  FAULT("rename", -1)
+  FAULTON("rename", -1, ((struct target){from, to, -1}))
   char line[8300];
   snprintf(line, sizeof line, "rename %s %s", kind(from), kind(to));
   trace(line);
@@ -430,16 +582,16 @@ int nanosleep(const struct timespec* length, struct timespec* left) {
 }
 
 // The other wrapped calls: each only counts, fails or raises, then goes on.
-#define WRAP(type, name, failure, params, args) \
-  type name params {                            \
-    static type(*next) params;                  \
-    FAULT(#name, failure)                       \
-    return next args;                           \
+#define WRAP(type, name, failure, params, args, on) \
+  type name params {                                \
+    static type(*next) params;                      \
+    FAULTON(#name, failure, on)                     \
+    return next args;                               \
   }
 
 ssize_t read(int fd, void* buffer, size_t count) {
   static ssize_t (*next)(int, void*, size_t);
-  FAULT("read", -1)
+  FAULTON("read", -1, onfd(fd))
   ssize_t result = next(fd, buffer, count);
   returned("read");
   return result;
@@ -454,22 +606,38 @@ int poll(struct pollfd* fds, nfds_t count, int timeout) {
 }
 int close(int fd) {
   static int (*next)(int);
-  FAULT("close", -1)
+  FAULTON("close", -1, onfd(fd))
   tracefile("close", fd);
   return next(fd);
 }
 
-WRAP(int, unlink, -1, (const char* path), (path))
-WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode))
-WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into))
-WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into))
-WRAP(ssize_t, readlinkat, -1, (int dirfd, const char* path, char* into, size_t size), (dirfd, path, into, size))
-WRAP(long, pathconf, -1, (const char* path, int name), (path, name))
-WRAP(int, tcgetattr, -1, (int fd, struct termios* into), (fd, into))
+WRAP(int, unlink, -1, (const char* path), (path), onpath(path))
+WRAP(int, chmod, -1, (const char* path, mode_t mode), (path, mode), onpath(path))
+WRAP(int, stat, -1, (const char* path, struct stat* into), (path, into), onpath(path))
+WRAP(int, lstat, -1, (const char* path, struct stat* into), (path, into), onpath(path))
+WRAP(ssize_t, readlinkat, -1, (int dirfd, const char* path, char* into, size_t size), (dirfd, path, into, size),
+     ((struct target){path, NULL, dirfd}))
+WRAP(long, pathconf, -1, (const char* path, int name), (path, name), onpath(path))
+int tcgetattr(int fd, struct termios* into) {
+  static int (*next)(int, struct termios*);
+  static struct termios last;
+  static int known;
+  FAULTON("tcgetattr", -1, onfd(fd))
+  int result = next(fd, into);
+  if (result == 0) {
+    last = *into;
+    known = 1;
+  } else if (errno == EIO && known && setting("FAULT_HUNGUPATTR") != 0) {
+    *into = last;
+    tookeffect |= tookhungupattr;
+    return 0;
+  }
+  return result;
+}
 int tcsetattr(int fd, int when, const struct termios* from) {
   static int (*next)(int, int, const struct termios*);
   static long calls;
-  FAULT("tcsetattr", -1)
+  FAULTON("tcsetattr", -1, onfd(fd))
   struct termios kept;
   // (The terminal's echo is read through the system call itself, whose
   // settings begin as the library's do, so that nothing here counts.)
@@ -482,19 +650,20 @@ int tcsetattr(int fd, int when, const struct termios* from) {
   }
   return next(fd, when, from);
 }
-WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd))
-WRAP(int, isatty, 0, (int fd), (fd))
-WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old))
-WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, set, old))
-WRAP(int, raise, -1, (int number), (number))
-WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into))
-WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size))
-WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
-WRAP(ssize_t, lgetxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size))
-WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags))
-WRAP(int, access, -1, (const char* path, int mode), (path, mode))
-WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue))
-WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit))
+WRAP(pid_t, tcgetpgrp, -1, (int fd), (fd), onfd(fd))
+WRAP(int, isatty, 0, (int fd), (fd), onfd(fd))
+WRAP(int, sigaction, -1, (int number, const struct sigaction* act, struct sigaction* old), (number, act, old), nofile)
+WRAP(int, sigprocmask, -1, (int how, const sigset_t* set, sigset_t* old), (how, set, old), nofile)
+WRAP(int, raise, -1, (int number), (number), nofile)
+WRAP(int, fstat, -1, (int fd, struct stat* into), (fd, into), onfd(fd))
+WRAP(ssize_t, fgetxattr, -1, (int fd, const char* name, void* value, size_t size), (fd, name, value, size), onfd(fd))
+WRAP(ssize_t, getxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size), onpath(path))
+WRAP(ssize_t, lgetxattr, -1, (const char* path, const char* name, void* value, size_t size), (path, name, value, size), onpath(path))
+WRAP(int, faccessat, -1, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags),
+     ((struct target){path, NULL, dirfd}))
+WRAP(int, access, -1, (const char* path, int mode), (path, mode), onpath(path))
+WRAP(int, tcflush, -1, (int fd, int queue), (fd, queue), onfd(fd))
+WRAP(int, setrlimit, -1, (__rlimit_resource_t resource, const struct rlimit* limit), (resource, limit), nofile)
 
 // The access of the file open as fd, after call, to FAULT_ACCESSLOG; through
 // the system calls themselves, so that nothing here counts as a call.
@@ -516,6 +685,18 @@ static void logaccess(const char* call, int fd) {
   errno = saved;
 }
 
+// "CALL FD FILE" to FAULT_FDLOG for a descriptor the call gave; errno
+// stays as it was.
+static void logfd(const char* call, int fd, const char* path) {
+  const char* log = getenv("FAULT_FDLOG");
+  if (log == NULL || fd < 0) return;
+  const char* base = strrchr(path, '/');
+  base = base != NULL && base[1] != '\0' ? base + 1 : path;
+  char line[300];
+  int length = snprintf(line, sizeof line, "%s %d %s", call, fd, base);
+  appendline(log, line, (size_t)length);
+}
+
 // Whether FAULT_NOMODES refuses the call; then errno is set.
 static int nomodes(const char* name) {
   if (setting("FAULT_NOMODES") == 0 || (strcmp(name, "fchmod") != 0 && strcmp(name, "fchown") != 0)) return 0;
@@ -528,7 +709,7 @@ static int nomodes(const char* name) {
 #define WRAPLOGGED(name, params, args, fd)   \
   int name params {                          \
     static int(*next) params;                \
-    FAULT(#name, -1)                         \
+    FAULTON(#name, -1, onfd(fd))             \
     if (nomodes(#name)) return -1;           \
     int result = next args;                  \
     logaccess(#name, fd);                    \
@@ -541,7 +722,7 @@ static int nomodes(const char* name) {
 int mkstemp(char* pattern) {
   static int (*next)(char*);
   NEXT("mkstemp")
-  int injected = fault("mkstemp");
+  int injected = faulton("mkstemp", onpath(pattern));
   if (injected != 0) {
     size_t length = strlen(pattern);
     if (length >= 6) memcpy(pattern + length - 6, "tried0", 6);
@@ -550,6 +731,7 @@ int mkstemp(char* pattern) {
   }
   int result = next(pattern);
   logaccess("mkstemp", result);
+  logfd("mkstemp", result, pattern);
   return result;
 }
 WRAPLOGGED(fchmod, (int fd, mode_t mode), (fd, mode), fd)
@@ -571,7 +753,7 @@ int prctl(int option, ...) {
 
 int ioctl(int fd, unsigned long request, ...) {
   static int (*next)(int, unsigned long, ...);
-  FAULT("ioctl", -1)
+  FAULTON("ioctl", -1, onfd(fd))
   va_list rest;
   va_start(rest, request);
   void* argument = va_arg(rest, void*);
@@ -581,7 +763,7 @@ int ioctl(int fd, unsigned long request, ...) {
 
 int open(const char* path, int flags, ...) {
   static int (*next)(const char*, int, ...);
-  FAULT("open", -1)
+  FAULTON("open", -1, onpath(path))
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) {
     va_list rest;
@@ -591,5 +773,6 @@ int open(const char* path, int flags, ...) {
   }
   int result = next(path, flags, mode);
   if (flags & O_CREAT) logaccess("open", result);  // a file made: logged as the calls that change access
+  logfd("open", result, path);
   return result;
 }

@@ -12,6 +12,17 @@ standard output and of pay1.txt.
 import math
 import re
 
+# The model's own facts, kept here on purpose rather than taken from the
+# tests' (tests/facts.h): tests/model_test.py names any that differ from the
+# program's when the two accounts part.
+FACTS = {
+    "PAYFILE": "pay1.txt",  # the pay file's name
+    "NAMEWIDTH": 7,         # bytes of a name field
+    "TABLESIZE": 100,       # records in the table
+    "WEEKLIMIT": 40,        # hours of a week above which overtime starts
+}
+PAYFILE, NAMEWIDTH, TABLESIZE, WEEKLIMIT = (FACTS[name] for name in ("PAYFILE", "NAMEWIDTH", "TABLESIZE", "WEEKLIMIT"))
+
 SPACE = b" \t\n\v\f\r"
 WHOLE_NOTICE = b"\nPlease enter a whole number from -32768 to 32767."
 REAL_NOTICE = b"\nPlease enter a number."
@@ -44,15 +55,19 @@ class Model:
         self.prglp = 0
         self.emp = 5
         self.arryval = 4
-        self.ids = [0] * 100
-        self.lname = bytearray(1000)
-        self.fname = bytearray(1000)
-        self.rate = [0.0] * 100
-        self.wk1 = [0.0] * 100
-        self.wk2 = [0.0] * 100
-        self.comp = [[0.0] * 9 for _ in range(100)]  # ot reg gross fica fed state city total net
+        self.ids = [0] * TABLESIZE
+        self.lname = bytearray(TABLESIZE * NAMEWIDTH)
+        self.fname = bytearray(TABLESIZE * NAMEWIDTH)
+        self.rate = [0.0] * TABLESIZE
+        self.wk1 = [0.0] * TABLESIZE
+        self.wk2 = [0.0] * TABLESIZE
+        self.comp = [[0.0] * 9 for _ in range(TABLESIZE)]  # ot reg gross fica fed state city total net
         self.rates = [0.08, 0.05, 0.03, 0.02]
         self.payfile = None
+
+    def name(self, store, i):
+        """The name field of record index i in store."""
+        return bytes(store[NAMEWIDTH * i:NAMEWIDTH * (i + 1)])
 
     # -- output
     def w(self, b):
@@ -191,10 +206,10 @@ class Model:
             v = self.whole(WHOLE_NOTICE)
             if v is None:
                 continue
-            if v <= 100:
+            if v <= TABLESIZE:
                 self.emp = v
                 break
-            self.w(b"\nPlease enter at most 100 sales persons.")
+            self.w(b"\nPlease enter at most %d sales persons." % TABLESIZE)
         self.arryval = max(self.emp - 1, -32768)
 
     def record(self, i, suffix, rateprompt):
@@ -207,9 +222,9 @@ class Model:
                 self.ids[i] = v
                 break
         for store, prompt in ((self.lname, b"last"), (self.fname, b"first")):
-            self.w(b"Please enter " + prompt + b" name for employee #" + n + b" (7 character Max): ")
-            kept = self.word(7)
-            store[7 * i:7 * i + 7] = kept + b" " * (7 - len(kept))
+            self.w(b"Please enter " + prompt + b" name for employee #" + n + b" (%d character Max): " % NAMEWIDTH)
+            kept = self.word(NAMEWIDTH)
+            store[NAMEWIDTH * i:NAMEWIDTH * (i + 1)] = kept + b" " * (NAMEWIDTH - len(kept))
         for field, prompt in ((self.rate, rateprompt), (self.wk1, b"Please enter week 1 hours for employee #"),
                               (self.wk2, b"Please enter week 2 hours for employee #")):
             while True:
@@ -226,16 +241,16 @@ class Model:
             v = self.whole(WHOLE_NOTICE)
             if v is None:
                 continue
-            if 1 <= v <= 100:
+            if 1 <= v <= TABLESIZE:
                 break
-            self.w(b"\nPlease enter a record number from 1 to 100.")
+            self.w(b"\nPlease enter a record number from 1 to %d." % TABLESIZE)
         self.record(v - 1, b" (4 number Min): ", b"Please enter pay rate for employee #")
 
     def compute(self):
         for i in range(self.arryval + 1):
             w1, w2, r = self.wk1[i], self.wk2[i], self.rate[i]
-            o1 = w1 - 40 if w1 > 40 else 0.0
-            o2 = w2 - 40 if w2 > 40 else 0.0
+            o1 = w1 - WEEKLIMIT if w1 > WEEKLIMIT else 0.0
+            o2 = w2 - WEEKLIMIT if w2 > WEEKLIMIT else 0.0
             g1, g2 = w1 - o1, w2 - o2
             ot, reg = o1 + o2, g1 + g2
             gross = (reg * r) + ((r * 1.5) * ot)
@@ -259,7 +274,7 @@ class Model:
                 continue
             c = self.comp[i]
             self.w(b"%d\t%s\t%s\t   %s\t %s\t %s\t %s\t%s\t%s" % (
-                self.ids[i], bytes(self.lname[7 * i:7 * i + 7]), bytes(self.fname[7 * i:7 * i + 7]),
+                self.ids[i], self.name(self.lname, i), self.name(self.fname, i),
                 fmt(self.rate[i]), fmt(c[1]), fmt(c[0]), fmt(c[2]), fmt(c[7]), fmt(c[8])))
 
     def editrate(self):
@@ -299,7 +314,7 @@ class Model:
                 f += b"No data for employee"
                 continue
             c = self.comp[i]
-            fields = [b"%d" % self.ids[i], bytes(self.lname[7 * i:7 * i + 7]), bytes(self.fname[7 * i:7 * i + 7])]
+            fields = [b"%d" % self.ids[i], self.name(self.lname, i), self.name(self.fname, i)]
             fields += [fmt(x) for x in (self.rate[i], self.wk1[i], self.wk2[i], c[1], c[0], c[2], c[3], c[4],
                                         c[5], c[6], c[7], c[8])]
             f += b"\t".join(fields)

@@ -15,6 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402
 import model  # noqa: E402
 
 NAMES = ["Smith", "Ann", "Johnson", "Abigail", "Fernandez", "Li", "O'Brien", "M\u00fcllerin", "Ren\u00e9e",
@@ -114,6 +115,65 @@ def session(r):
     return data
 
 
+def firstdiffering(program, expected, newline):
+    """The number (from 1) and the text of the first line where the two
+    differ, in each, and the lines before it in the program's."""
+    ours, theirs = program.split(newline), expected.split(newline)
+    for n in range(max(len(ours), len(theirs))):
+        a = ours[n] if n < len(ours) else None
+        b = theirs[n] if n < len(theirs) else None
+        if a != b:
+            return n + 1, a, b, ours[:n]
+    return None
+
+
+def cause(program, expected, newline, where, table, head):
+    """What differs, as the output shows it: the session's first differing
+    line, and where that is a row of a table (a listing, the pay file),
+    the column by its header and the record by its number. head tells a
+    table's header line."""
+    found = firstdiffering(program, expected, newline)
+    if found is None:
+        return "%s: the same lines" % where
+    n, ours, theirs, before = found
+    said = "line %d of %s: %r, the model %r" % (n, where, ours, theirs)
+    if ours is None or theirs is None:
+        return said
+    heads = [k for k, line in enumerate(before) if head(line)]
+    if not heads:
+        return said
+    header = before[heads[-1]].split(b"\t")
+    record = n - 1 - (heads[-1] + 1)  # the dash line comes after the header
+    a, b = ours.split(b"\t"), theirs.split(b"\t")
+    for column in range(max(len(a), len(b))):
+        x = a[column] if column < len(a) else b""
+        y = b[column] if column < len(b) else b""
+        if x != y and record >= 1:
+            name = header[column].strip().decode(errors="replace") if column < len(header) else "#%d" % (column + 1)
+            return 'column "%s" of record %d in %s: %s, the model %s (%s)' % (
+                name, record, table, x.strip().decode(errors="replace"), y.strip().decode(errors="replace"), said)
+    return said
+
+
+def factsdiffering():
+    """The model's own facts that are not the program's (tests/facts.h,
+    which the unit tests hold to the program's constants)."""
+    differ = []
+    for name, value in sorted(model.FACTS.items()):
+        theirs = getattr(facts, name)
+        if value != theirs:
+            differ.append("%s: the model %r, the program %r" % (name, value, theirs))
+    return differ
+
+
+def islistinghead(line):
+    return line.lstrip().startswith(b"ID  \tLast   \tFirst")
+
+
+def ispayfilehead(line):
+    return line.startswith(b"Emp ID\t")
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     sessions = int(sys.argv[2]) if len(sys.argv) > 2 else 300
@@ -135,7 +195,7 @@ def main():
             if setting is not None:
                 env["QUENMAR_PASSCODE"] = setting
             passcode = 1234 if setting == "1234" else None
-            pay = os.path.join(folder, "pay1.txt")
+            pay = os.path.join(folder, facts.PAYFILE)
             if os.path.exists(pay):
                 os.remove(pay)
             got = subprocess.run([program], input=data, capture_output=True, cwd=folder, env=env, timeout=10)
@@ -148,12 +208,17 @@ def main():
                     at = next((i for i, (a, b) in enumerate(zip(got.stdout, expected)) if a != b),
                               min(len(got.stdout), len(expected)))
                     print("session %d differs (status %d) at output byte %d" % (n, got.returncode, at))
+                    print("  " + cause(got.stdout, expected, b"\n", "the output", "the listing", islistinghead))
+                    if file != m.payfile and file is not None and m.payfile is not None:
+                        print("  " + cause(file, m.payfile, b"\r\n", "the pay file", "the pay file", ispayfilehead))
                     print("  input:    %r" % data[:600])
                     print("  program:  %r" % got.stdout[max(0, at - 150):at + 150])
                     print("  model:    %r" % expected[max(0, at - 150):at + 150])
                     if file != m.payfile:
                         print("  pay1.txt differs: %r vs %r" % (file and file[-200:], m.payfile and m.payfile[-200:]))
     print("%d of %d sessions differ" % (failures, sessions))
+    if failures and factsdiffering():
+        print("the model's own facts that are not the program's: " + "; ".join(factsdiffering()))
     return 1 if failures else 0
 
 

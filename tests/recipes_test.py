@@ -24,13 +24,16 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402
+
 failures = []
 
 # The last row of the pay file after the scripted answers, at the start
 # rates and at the rates the last block sets (FICA 0.07).
-ROW = b"\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
-NEWROW = b"\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t61.25\t43.75\t26.25\t17.5\t148.75\t726.25"
-ANSWERS = b"1\n1\n1 1\n1001 Smith Ann 10 45 40\n2\n7\n10 5\n"
+ROW = b"\r\n" + facts.EXAMPLES["Smithfiled"]
+NEWROW = b"\r\n" + facts.EXAMPLES["Smithfiledfica7"]
+ANSWERS = b"1\n1\n1 1\n" + facts.EXAMPLES["Smithanswers"] + b"\n2\n7\n10 5\n"
 
 
 def check(condition, what):
@@ -79,8 +82,8 @@ def scripted(program, blocks, where, screenfile=None):
             result = run(["bash", script], folder, env)
             check(result.returncode == 0, "%s, block %d ended with %d: %r" % (where, n, result.returncode, result.stderr))
             named = re.search(r"--pay-file=(\S+)", block)
-            path = os.path.join(folder, named.group(1) if named else "pay1.txt")
-            check(named is None or not os.path.exists(os.path.join(folder, "pay1.txt")),
+            path = os.path.join(folder, named.group(1) if named else facts.PAYFILE)
+            check(named is None or not os.path.exists(os.path.join(folder, facts.PAYFILE)),
                   "%s, block %d saved pay1.txt besides %s" % (where, n, named and named.group(1)))
             pay = open(path, "rb").read()
             os.unlink(path)
@@ -108,7 +111,7 @@ def manual_example(program, page):
     with tempfile.TemporaryDirectory() as top:
         os.symlink(program, os.path.join(top, "quenmar"))
         result = run(["bash", "-c", script], top, {"PATH": top + ":/usr/bin:/bin"})
-        pay = open(os.path.join(top, "pay1.txt"), "rb").read()
+        pay = open(os.path.join(top, facts.PAYFILE), "rb").read()
         wanted = b"\r\n" + row.rstrip("\n").replace("\\t", "\t").encode()
         check(result.returncode == 0 and pay.endswith(wanted), "quenmar(1)'s example saved %r" % pay[-120:])
 

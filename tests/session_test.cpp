@@ -21,6 +21,7 @@
 #include "records.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
@@ -47,7 +48,7 @@ class Sessions : public testing::Test {
     EXPECT_EQ(s.status, 0) << input;
     return s;
   }
-  std::string payfile() { return readfile(folder + "/pay1.txt"); }
+  std::string payfile() { return readfile(folder + "/" + kPayfile); }
   // The program in the folder with the given input, as runprocess takes it.
   Command program(const std::string& input) {
     Command c;
@@ -58,7 +59,7 @@ class Sessions : public testing::Test {
     return c;
   }
   // An old pay file with the given content.
-  void oldpayfile(const char* content) { std::ofstream(folder + "/pay1.txt") << content; }
+  void oldpayfile(const char* content) { std::ofstream(folder + "/" + kPayfile) << content; }
   // Every name in the folder, to see that no temporary file is left.
   std::string names() {
     std::string all;
@@ -158,13 +159,13 @@ TEST_F(Sessions, TypicalRun) {
       kWarning + recordquestions(1, false) + recordquestions(2, false);
   std::string listing =
       kListhead +
-      "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5"
+      "\n" + kSmithlisted +
       "\nNo data for employee";
   EXPECT_EQ(out, kStart + kCount + kMenu + entry + kMenu + kMenu + listing + kMenu +
                      kSaved + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
             kFilehead +
-            "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
+            "\r\n" + kSmithfiled +
             "\r\nNo data for employee");
 }
 
@@ -211,7 +212,7 @@ TEST_F(Sessions, CountLoweredAndRaisedKeepsTheRecords) {
 
 TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
   std::string out = run(
-                        "1 1 1 1 1001 Smith Ann 10 45 40\n"
+                        "1 1 1 1 " + kSmithanswers + "\n"
                         "5\n1\n1002\nJones\nBob\n20\n40\n40\n"
                         "6\n4321\n0.0765\n0.06\n0.03\n0.02\n"
                         "2 3 10 5\n",
@@ -317,11 +318,11 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(folder + "/pay1.txt");
-    if (c.old == "folder") std::filesystem::create_directory(folder + "/pay1.txt");
+    std::filesystem::remove_all(folder + "/" + kPayfile);
+    if (c.old == "folder") std::filesystem::create_directory(folder + "/" + kPayfile);
     else if (!c.old.empty()) {
       oldpayfile("old");
-      ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), mode_t(std::stoi(c.old, nullptr, 8))), 0);
+      ASSERT_EQ(chmod((folder + "/" + kPayfile).c_str(), mode_t(std::stoi(c.old, nullptr, 8))), 0);
     }
     int both[2];
     ASSERT_EQ(pipe2(both, O_CLOEXEC), 0);
@@ -364,8 +365,8 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault.empty() ? "a folder" : c.fault[0]);
-    std::filesystem::remove_all(folder + "/pay1.txt");
-    if (c.fault.empty()) std::filesystem::create_directory(folder + "/pay1.txt");
+    std::filesystem::remove_all(folder + "/" + kPayfile);
+    if (c.fault.empty()) std::filesystem::create_directory(folder + "/" + kPayfile);
     else oldpayfile("old");
     Session s = c.fault.empty() ? runsession("1 0 7 10 5\n", folder)
                                 : runsession("1 0 7 10 5\n", folder, faults(c.fault));
@@ -376,7 +377,7 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
     if (!c.fault.empty()) {
       EXPECT_EQ(payfile(), "old");
     }
-    EXPECT_EQ(names(), "pay1.txt ");
+    EXPECT_EQ(names(), kPayfilelisted);
   }
 }
 
@@ -392,14 +393,14 @@ TEST_F(Sessions, AnInterruptedSaveIsTheSameSave) {
                               "open:3:4", "fsync:2:4"}) {
       if (!old && std::string(fault) == "open:3:4") continue;  // the folder's open is the second
       SCOPED_TRACE(std::string(fault) + (old ? " over an old file" : ""));
-      std::filesystem::remove(folder + "/pay1.txt");
+      std::filesystem::remove(folder + "/" + kPayfile);
       if (old) oldpayfile("old");
       Session s = runsession("1 0 7 10 5\n", folder, faults({std::string("FAULT_FAIL=") + fault}));
       EXPECT_EQ(s.status, 0);
       EXPECT_EQ(s.errors, "");
       EXPECT_EQ(s.output, kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell);
       EXPECT_EQ(payfile(), kFilehead);
-      EXPECT_EQ(names(), "pay1.txt ");
+      EXPECT_EQ(names(), kPayfilelisted);
     }
   }
 }
@@ -693,11 +694,11 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     oldpayfile("old");
-    Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder,
+    Session s = runsession("1 1 1 1 " + kSmithanswers + " 2 7 10 5\n", folder,
                            faults({"FAULT_FSYNC_SIGNAL=" + std::to_string(number)}));
     EXPECT_EQ(s.status, 128 + number);
-    EXPECT_EQ(names(), "pay1.txt ") << number;
-    EXPECT_TRUE(payfile().ends_with("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"))
+    EXPECT_EQ(names(), kPayfilelisted) << number;
+    EXPECT_TRUE(payfile().ends_with("\r\n" + kSmithfiled))
         << number;
   }
   if (geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
@@ -747,7 +748,7 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
   EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: File too large\n");
   EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "File too large\n" + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(), "old");
-  EXPECT_EQ(names(), "pay1.txt ");
+  EXPECT_EQ(names(), kPayfilelisted);
 
   Command redirected = program("5\n");
   redirected.filesizelimit = 0;
@@ -799,7 +800,7 @@ TEST_F(Sessions, ANonBlockingOutputThatFillsUpIsWaitedFor) {
 // after a rate change they stay as they were, until selection 2 runs again.
 TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
   std::string out = run(
-                        "1 1 1 1 1001 Smith Ann 10 45 40 2\n"
+                        "1 1 1 1 " + kSmithanswers + " 2\n"
                         "6 4711 0 0.05 0.03 0.02\n"
                         "3 7 2 3 10 5\n",
                         {"QUENMAR_PASSCODE=4711"})
@@ -809,11 +810,11 @@ TEST_F(Sessions, ARateChangeShowsOnlyAtTheNextComputation) {
   size_t start = out.find(rates);
   ASSERT_NE(start, std::string::npos) << out;
   EXPECT_EQ(out.substr(start),
-            rates + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5" + kMenu +
-                kSaved + kMenu + kMenu + kListhead + "\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t87.5\t787.5" +
+            rates + kMenu + kListhead + "\n" + kSmithlisted + kMenu +
+                kSaved + kMenu + kMenu + kListhead + "\n" + kSmithlistedfica0 +
                 kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(),
-            kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5");
+            kFilehead + "\r\n" + kSmithfiled);
 }
 
 // Outcome by root over another user's pay file, the new file stays that user's.
@@ -821,11 +822,11 @@ TEST_F(Sessions, ASaveByRootKeepsTheOwnerOfTheOldFile) {
   NEED_EXACT_COPIES();
   if (geteuid() != 0) GTEST_SKIP() << "only root may save over another user's file";
   oldpayfile("old");
-  ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0640), 0);
+  ASSERT_EQ(chown((folder + "/" + kPayfile).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((folder + "/" + kPayfile).c_str(), 0640), 0);
   EXPECT_EQ(run("1 0 7 10 5\n").status, 0);
   struct stat st;
-  ASSERT_EQ(stat((folder + "/pay1.txt").c_str(), &st), 0);
+  ASSERT_EQ(stat((folder + "/" + kPayfile).c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -838,12 +839,28 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   const std::string input = "1 2 1 1 1001 Smith Ann 10 45 40 -3 Gone Away 12.5 42.5 38 2 3 7 5 2 7 Lee Kim 20 41 39 2 3 7 10 5\n";
   Session whole = run(input);
   std::string wholefile = payfile();
-  std::filesystem::remove(folder + "/pay1.txt");
+  std::filesystem::remove(folder + "/" + kPayfile);
   Session pieces = runsession(input, folder, faults({"FAULT_WRITE_PIECES=3"}));
   EXPECT_EQ(pieces.status, 0);
   EXPECT_EQ(pieces.output, whole.output);
   EXPECT_EQ(payfile(), wholefile);
   EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
+}
+
+// A write of the new file that stops one byte short of its end, or two,
+// is finished by the writes after it: the pay file is whole.
+TEST_F(Sessions, AWriteOfTheNewFileThatStopsShortIsFinished) {
+  run("1 0 7 10 5\n");
+  ASSERT_EQ(payfile(), kFilehead);
+  for (size_t bytes : {size_t(1), size_t(2)}) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes short");
+    std::filesystem::remove(folder + "/" + kPayfile);
+    const std::string pieces = "FAULT_WRITE_PIECES=" + std::to_string(kFilehead.size() - bytes);
+    Session s = runsession("1 0 7 10 5\n", folder, faults({pieces}));
+    EXPECT_EQ(s.status, 0) << s.errors;
+    EXPECT_EQ(payfile(), kFilehead);
+    EXPECT_EQ(names(), kPayfilelisted);
+  }
 }
 
 // The new file reaches the disk before it replaces the old one, the
@@ -870,9 +887,9 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.old ? "over an old file" : "without one");
     std::filesystem::remove(trace);
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
     if (c.old) oldpayfile("old");
-    Session s = runsession("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
+    Session s = runsession("1 1 1 1 " + kSmithanswers + " 2 7 10 5\n", folder, faults({"FAULT_TRACE=" + trace}));
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(s.errors, "");
     EXPECT_EQ(readfile(trace), c.calls);
@@ -963,7 +980,7 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
     EXPECT_EQ(strict.out, row.screen) << row.what;
     EXPECT_EQ(strict.err, row.error) << row.what;
     EXPECT_EQ(payfile(), row.payfile) << row.what;
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
     // The same input without the option: the same screen up to there, and
     // more after it, a save among it where the input goes on to one.
     Session plain = runsession(row.input, folder, env);
@@ -971,7 +988,7 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
     EXPECT_GT(plain.output.size(), row.screen.size()) << row.what;
     EXPECT_EQ(plain.status, 0) << row.what;
     EXPECT_EQ(payfile() != "<missing>", row.plainsaves) << row.what;
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
   }
 }
 
@@ -994,13 +1011,13 @@ TEST_F(Sessions, AStrictRunWhoseAnswersAreAllTakenIsTheSameRun) {
     Outcome runs[2];
     std::string files[2];
     for (int strict = 0; strict < 2; ++strict) {
-      if (row.folderinstead) std::filesystem::create_directory(folder + "/pay1.txt");
+      if (row.folderinstead) std::filesystem::create_directory(folder + "/" + kPayfile);
       Command c = program(row.input);
       if (strict == 1) c.argv.push_back("--strict");
       c.env = plainenv({"QUENMAR_PASSCODE=4321"});
       runs[strict] = runprocess(c);
       files[strict] = payfile();
-      std::filesystem::remove_all(folder + "/pay1.txt");
+      std::filesystem::remove_all(folder + "/" + kPayfile);
     }
     EXPECT_EQ(runs[1].out, runs[0].out) << row.what;
     EXPECT_EQ(runs[1].err, runs[0].err) << row.what;
@@ -1055,14 +1072,14 @@ TEST_F(Sessions, ThePayFileIsThePathGiven) {
       {"../out", "", "Is a directory"},
       {folder + "/out/", "", "Is a directory"},
   };
-  const std::string row = "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  const std::string row = "\r\n" + kSmithfiled;
   for (const Row& r : rows) {
     // An old file in place, with a mode of its own, which the new one keeps.
     if (r.reason == nullptr) {
       std::ofstream(folder + r.file) << "old";
       chmod((folder + r.file).c_str(), 0640);
     }
-    Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 1 10 5\n");
+    Command c = program("1 1 1 1 " + kSmithanswers + " 2 7 10 1 10 5\n");
     c.argv.push_back("--pay-file=" + r.path);
     c.folder = work;
     Outcome run = runprocess(c);
@@ -1122,6 +1139,24 @@ TEST_F(Sessions, TheFolderFlushedIsThePayFilesOwn) {
   close(watch);
   EXPECT_EQ(outopened, 1);
   EXPECT_EQ(workopened, 0);
+}
+
+// A pay file in a folder whose name is one letter: that folder is the one
+// flushed (a fault aimed at its flush strikes, and is told), not the root
+// nor the working folder.
+TEST_F(Sessions, TheFolderOfOneLetterIsFlushed) {
+  std::filesystem::create_directory(folder + "/a");
+  for (const std::string& path : {std::string("a/") + kPayfile, folder + "/a/" + kPayfile}) {
+    SCOPED_TRACE(path);
+    std::filesystem::remove(folder + "/a/" + kPayfile);
+    Command c = program("1 0 7 10 5\n");
+    c.argv.push_back("--pay-file=" + path);
+    c.env = plainenv(faults({"FAULT_FAIL=fsync@a:1:5"}));
+    Outcome run = runprocess(c);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "quenmar: cannot sync the folder of " + path + ": Input/output error\n");
+    EXPECT_EQ(readfile(folder + "/a/" + kPayfile), kFilehead);
+  }
 }
 
 // Every message about the pay file names it as --pay-file gave it: a folder

@@ -80,6 +80,7 @@
 #include "tests/permissions.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
@@ -97,11 +98,11 @@ const std::vector<std::string> kLines = {
 
 // The two pay files the session writes, byte for byte.
 const std::string kFirstsave = kFilehead +
-                               "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"
-                               "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t81\t50.625\t30.375\t20.25\t182.25\t830.25";
+                               "\r\n" + kSmithfiled +
+                               "\r\n" + kJonesfiled;
 const std::string kSecondsave = kFilehead +
-                                "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t61.25\t43.75\t26.25\t17.5\t148.75\t726.25"
-                                "\r\n1002\tJones  \tBob    \t12.5\t42\t38\t78\t2\t1012.5\t70.875\t50.625\t30.375\t20.25\t172.125\t840.375";
+                                "\r\n" + kSmithfiledfica7 +
+                                "\r\n" + kJonesfiledfica7;
 const std::string kOldfile = "old pay data\r\n";
 
 enum Transport { overpipes, onterminal };
@@ -223,15 +224,16 @@ const std::map<std::string, std::vector<int>> kErrors = {
 
 struct Fault {
   std::string name;  // the wrapped call; empty for none
-  long n = 0;        // its call, from 1
+  long n = 0;        // its call, from 1 (on file, when one is named)
   int error = 0;     // fail it with this errno, or
   int signal = 0;    // raise this signal just before it
+  std::string file = {};  // the file whose calls count, as the fault library names it (NAME@FILE), or none
 };
 
 std::string describe(Transport transport, State state, const Fault& fault) {
   std::string text = std::string(transport == overpipes ? "pipes" : "terminal") + "/" + kStatenames[state];
   if (fault.name.empty()) return text + " without a fault";
-  text += " " + fault.name + " call " + std::to_string(fault.n) + ": ";
+  text += " " + fault.name + (fault.file.empty() ? "" : " on " + fault.file) + " call " + std::to_string(fault.n) + ": ";
   if (fault.error != 0) return text + "fails with " + strerrorname_np(fault.error);
   const char* abbreviation = sigabbrev_np(fault.signal);
   return text + "after signal " + (abbreviation != nullptr ? abbreviation : std::to_string(fault.signal));
@@ -280,39 +282,39 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   const std::string folder = outer + "/run";
   std::filesystem::create_directory(folder);
   if (state == foreignowner) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
-    if (chown((folder + "/pay1.txt").c_str(), 65534, 65534) != 0 || chmod((folder + "/pay1.txt").c_str(), 0640) != 0)
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
+    if (chown((folder + "/" + kPayfile).c_str(), 65534, 65534) != 0 || chmod((folder + "/" + kPayfile).c_str(), 0640) != 0)
       std::abort();
   }
-  if (state == failingsave) std::filesystem::create_directory(folder + "/pay1.txt");
+  if (state == failingsave) std::filesystem::create_directory(folder + "/" + kPayfile);
   if (state == setgidfolder || state == aclfile) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
-    if (chmod((folder + "/pay1.txt").c_str(), 0640) != 0) std::abort();
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
+    if (chmod((folder + "/" + kPayfile).c_str(), 0640) != 0) std::abort();
   }
   if (state == setgidfolder && (chown(folder.c_str(), 0, 65534) != 0 || chmod(folder.c_str(), 02770) != 0))
     std::abort();
   if (state == aclfile) {
     std::string acl = oldacl();
-    if (setxattr((folder + "/pay1.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    if (setxattr((folder + "/" + kPayfile).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
       std::abort();
   }
   if (state == appendonly) setappendonly(folder, true);
   if (state == nomodes) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
-    if (chmod((folder + "/pay1.txt").c_str(), 0600) != 0) std::abort();
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
+    if (chmod((folder + "/" + kPayfile).c_str(), 0600) != 0) std::abort();
   }
   if (state == nofowner || state == groupwriter) {
-    std::ofstream(folder + "/pay1.txt") << kOldfile;
+    std::ofstream(folder + "/" + kPayfile) << kOldfile;
     const uid_t owner = state == nofowner ? 65534 : 60001;
     const gid_t group = state == nofowner ? 65534 : 60100;
-    if (chown((folder + "/pay1.txt").c_str(), owner, group) != 0 ||
-        chmod((folder + "/pay1.txt").c_str(), state == nofowner ? 0640 : 0660) != 0)
+    if (chown((folder + "/" + kPayfile).c_str(), owner, group) != 0 ||
+        chmod((folder + "/" + kPayfile).c_str(), state == nofowner ? 0640 : 0660) != 0)
       std::abort();
   }
   if (state == groupwriter && chmod(folder.c_str(), 0777) != 0) std::abort();
 
   Result result;
-  result.oldaccess = fileaccess(folder + "/pay1.txt");
+  result.oldaccess = fileaccess(folder + "/" + kPayfile);
   std::vector<std::string> settings = faults({"QUENMAR_PASSCODE=" + kRight});
   if (state == nofowner || state == groupwriter) {
     // Started through setpriv, which must not get the faults: the launcher
@@ -325,14 +327,16 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   if (fault.name != "clock_nanosleep") settings.push_back("FAULT_NOWAIT=1");
   // The count of the terminal's typed-ahead lines is taken only once echo is off.
   if (state == handedover) settings.push_back("FAULT_HANDOVER=ioctl:1");
+  const std::string aimed = fault.file.empty() ? fault.name : fault.name + "@" + fault.file;
   if (fault.error != 0)
-    settings.push_back("FAULT_FAIL=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
+    settings.push_back("FAULT_FAIL=" + aimed + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.error));
   if (fault.signal != 0)
-    settings.push_back("FAULT_RAISE=" + fault.name + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.signal));
-  std::string countpath = outer + "/count", struckpath = outer + "/struck", reachedpath = outer + "/reached",
-              tracepath = outer + "/trace";
+    settings.push_back("FAULT_RAISE=" + aimed + ":" + std::to_string(fault.n) + ":" + std::to_string(fault.signal));
+  std::string countpath = outer + "/count", countfilespath = outer + "/countfiles", struckpath = outer + "/struck",
+              reachedpath = outer + "/reached", tracepath = outer + "/trace";
   settings.push_back("FAULT_TRACE=" + tracepath);
   if (counting) settings.push_back("FAULT_COUNT=" + countpath);
+  if (counting) settings.push_back("FAULT_COUNTFILES=" + countfilespath);
   // Where the program has come, to tell when it waits for input.
   if (transport == onterminal || state == nonblocking) settings.push_back("FAULT_REACHED=" + reachedpath);
   if (!fault.name.empty()) settings.push_back("FAULT_STRUCK=" + struckpath);
@@ -476,19 +480,21 @@ Result runsweep(Transport transport, State state, const Fault& fault, bool count
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     result.names.insert(entry.path().filename().string());
   std::error_code ignored;
-  result.payfile = std::filesystem::is_directory(folder + "/pay1.txt", ignored) ? "<folder>"
-                                                                              : readfile(folder + "/pay1.txt");
+  result.payfile = std::filesystem::is_directory(folder + "/" + kPayfile, ignored) ? "<folder>"
+                                                                              : readfile(folder + "/" + kPayfile);
   struct stat st;
-  if (lstat((folder + "/pay1.txt").c_str(), &st) == 0) {
+  if (lstat((folder + "/" + kPayfile).c_str(), &st) == 0) {
     result.uid = st.st_uid;
     result.gid = st.st_gid;
     result.mode = st.st_mode & 07777;
-    result.acl = aclof(folder + "/pay1.txt");
-    result.newaccess = fileaccess(folder + "/pay1.txt");
+    result.acl = aclof(folder + "/" + kPayfile);
+    result.newaccess = fileaccess(folder + "/" + kPayfile);
   }
   if (counting) {
     std::ifstream lines(countpath);
     for (std::string name; std::getline(lines, name);) ++result.counts[name];
+    std::ifstream onfiles(countfilespath);
+    for (std::string name; std::getline(onfiles, name);) ++result.counts[name];
   }
   result.struck = std::filesystem::exists(struckpath, ignored);
   result.trace = readfile(tracepath);
@@ -515,9 +521,9 @@ std::string plainscreen(const std::string& screen) {
 // Standard error with the random part of each temporary file's name as
 // mkstemp's pattern.
 std::string anonymous(std::string text) {
-  const std::string name = "pay1.txt.";
+  const std::string name = kPayfile + ".", letters = std::string(FACT_TEMPSUFFIX).substr(1);
   for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
-    if (text.size() >= at + name.size() + 6) text.replace(at + name.size(), 6, "XXXXXX");
+    if (text.size() >= at + name.size() + letters.size()) text.replace(at + name.size(), letters.size(), letters);
   return text;
 }
 
@@ -770,7 +776,8 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
   EXPECT_TRUE(broken(transport, state, {}, base, base).empty());
 
   // The cases: every N of every name, each error, each signal. A class is
-  // one name with one error or one signal, at any N.
+  // one name with one error or one signal, at any N; or one name on one
+  // file of the save with one error, at any N of the calls on that file.
   const double started = secondsnow();
   const Plan plan = sweepplan();
   ASSERT_EQ(plan.error, "");
@@ -785,6 +792,15 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     for (long n = 1; n <= calls; ++n) {
       for (int error : errors) cases.push_back({name, n, error, 0});
       for (int number : signals) cases.push_back({name, n, 0, number});
+    }
+    // Each error aimed at each file of the save the call works on, counted
+    // on that file alone: the same call of the same save however many
+    // others come before it.
+    for (const std::string& file : {kPayfile, kTemporary, std::string("/")}) {
+      auto onfile = base.counts.find(name + "@" + file);
+      long oncalls = onfile == base.counts.end() ? 0 : onfile->second;
+      for (long n = 1; n <= oncalls; ++n)
+        for (int error : errors) cases.push_back({name, n, error, 0, file});
     }
   }
   if (const char* only = std::getenv("QUENMAR_SWEEP_CASE"); only != nullptr) {
@@ -802,9 +818,9 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     // One case of each class first, at an N the seed chooses, then the
     // rest; each part in an order the seed chooses, so that runs that sleep
     // (the wrong passcode's wait) mix with runs that work.
-    std::map<std::tuple<std::string, int, int>, std::vector<size_t>> byclass;
+    std::map<std::tuple<std::string, int, int, std::string>, std::vector<size_t>> byclass;
     for (size_t at = 0; at < cases.size(); ++at)
-      byclass[{cases[at].name, cases[at].error, cases[at].signal}].push_back(at);
+      byclass[{cases[at].name, cases[at].error, cases[at].signal, cases[at].file}].push_back(at);
     std::vector<Fault> first, rest;
     for (const auto& [kind, ats] : byclass) {
       size_t chosen = std::uniform_int_distribution<size_t>(0, ats.size() - 1)(random);

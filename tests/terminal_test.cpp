@@ -21,6 +21,7 @@
 
 #include "tests/session.h"
 #include "tests/spawn.h"
+#include "tests/examples.h"
 #include "tests/texts.h"
 
 namespace {
@@ -200,6 +201,11 @@ class Terminal {
   }
 
   void sendsignal(int number) const { kill(pid, number); }
+  // The terminal hangs up: its master side closes.
+  void hangup() {
+    close(master);
+    master = -1;
+  }
   pid_t id() const { return pid; }
 
   // Sets a local-mode flag of the terminal, as stty would.
@@ -233,6 +239,7 @@ class Terminal {
     return screen.size() >= text.size() && screen.compare(screen.size() - text.size(), text.size(), text) == 0;
   }
   bool readsome(double deadline) {
+    if (master < 0) return false;  // hung up
     pollfd fd = {master, POLLIN, 0};
     int left = int((deadline - secondsnow()) * 1000);
     if (left <= 0 || poll(&fd, 1, left) <= 0) return false;
@@ -300,7 +307,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   for (int r = 0; r < 2; ++r) {
     for (int q = 0; q < 6; ++q) {
       std::string text = std::string("Please enter ") + prompts[q] + " for employee #" + char('1' + r) +
-                         (q == 1 || q == 2 ? " (7 character Max): " : ": ");
+                         (q == 1 || q == 2 ? " (" + std::to_string(kNamewidth) + " character Max): " : ": ");
       ASSERT_TRUE(t.prompt(text)) << t.screen;
       t.type(records[r][q]);
     }
@@ -325,7 +332,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   EXPECT_EQ(lines[4], "ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet");
   const std::vector<int> stops = {0, 8, 16, 24, 32, 40, 48, 56, 64};
   for (int n = 4; n <= 7; ++n) EXPECT_EQ(fieldcolumns(lines[n]), stops) << lines[n];
-  EXPECT_EQ(lines[6], "1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5");
+  EXPECT_EQ(lines[6], kSmithlisted);
   EXPECT_EQ(lines[7], "1002\tJohnson\tAbigail\t   12.5\t 78\t 2\t 1012.5\t182.25\t830.25");
 
   // The passcode is not echoed; the line after it starts where it would.
@@ -1079,7 +1086,9 @@ TEST_F(OnTerminal, TheStandInLineBreakOnlyForLinesNotShown) {
 // put back): the passcode is not asked for, and there is no wait (no
 // passcode was tried); standard output up to the question comes before the
 // message (both on one pipe), and the passcode typed after the message is
-// shown and taken as a menu selection, as any answer would be.
+// shown and taken as a menu selection, as any answer would be. After the
+// refusal the program holds nothing of a secret's business: the terminal
+// has the settings it had and the signals their actions from before.
 TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
   const struct {
     std::string fault;  // the fault library's setting
@@ -1102,11 +1111,15 @@ TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
     Terminal t(folder, "4711", how);
     std::string shown;
     ASSERT_TRUE(readuntil(out[0], "exit: ", shown)) << shown;
+    const termios before = t.settings();
+    const unsigned long long caught = signalsof(t.id(), "SigCgt");
     t.type("1 0 6");
     const std::string refused = kStart + kCount + kMenu + "\nChanging the tax rates requires manager approval." +
                                 "quenmar: cannot turn off echo: " + reason + "\n" + kMenu;
     ASSERT_TRUE(readuntil(out[0], refused, shown)) << shown;
     EXPECT_EQ(shown, refused);
+    EXPECT_TRUE(samesettings(t.settings(), before)) << "the terminal as before the refusal";
+    EXPECT_EQ(signalsof(t.id(), "SigCgt"), caught) << "the signals' actions as before the refusal";
     t.type("4711");
     ASSERT_TRUE(readuntil(out[0], kInvalid + kMenu, shown)) << shown;
     t.type("10 5");
@@ -1119,6 +1132,32 @@ TEST_F(OnTerminal, EchoRefusedAsksForNoPasscode) {
     std::filesystem::remove(count);
     EXPECT_EQ(calls.find("clock_nanosleep"), std::string::npos) << "no wait";
   }
+}
+
+// Echo refused (the change kept echo on) and the put back refused too: the
+// terminal is left outside the program's quiet settings and outside its own
+// (here the line break's echo, ECHONL, which the terminal had on, is off).
+// The program keeps what it needs to put them back, and does so at its next
+// read: the menu after the refusal and the end find the terminal as it was.
+TEST_F(OnTerminal, EchoRefusedAndThePutBackRefusedIsPutBackAtTheNextRead) {
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  Launch how;
+  how.errfd = err[1];
+  how.mode = [](termios& s) { s.c_lflag |= ECHONL; };
+  how.env = faults({"FAULT_KEEPECHO=1", "FAULT_FAIL=tcsetattr:2:5"});
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  const termios before = t.settings();
+  ASSERT_NE(before.c_lflag & ECHONL, 0u);
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt(onterminal(kApproval + kMenu))) << t.screen;
+  ASSERT_TRUE(t.waitsin({"read"}));
+  EXPECT_TRUE(samesettings(t.settings(), before)) << "put back at the read after the refusal";
+  t.type("10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(samesettings(t.settings(), before));
+  EXPECT_EQ(readtoend(err[0]), "quenmar: cannot turn off echo: Operation not supported\n");
 }
 
 // A terminal that refuses its settings back is asked again at the next
@@ -1193,6 +1232,50 @@ TEST_F(OnTerminal, ARefusedRestoreIsTriedAgain) {
     EXPECT_EQ(errors, c.stderrtext);
     std::filesystem::remove(count);
   }
+}
+
+// A change of the terminal that succeeds right after a call that failed
+// with EINTR (left in errno from before) is made once and done: here the
+// catcher for the kernel's refusal cannot be set (the sigaction just before
+// the change turning echo off fails so), the change is made without it,
+// and the dialogue goes on with echo off and ends with it on.
+TEST_F(OnTerminal, AChangeThatSucceedsAfterAnInterruptedCallIsDone) {
+  long before = 0;
+  {
+    // Where that sigaction comes: the calls a run makes up to echo off.
+    Launch plain;
+    plain.env = faults({"FAULT_NOWAIT=1"});
+    Terminal probe(folder, "4711", plain);
+    ASSERT_TRUE(probe.prompt("exit: ")) << probe.screen;
+    probe.type("1 0 6");
+    ASSERT_TRUE(probe.prompt(kPasscodeask)) << probe.screen;
+    for (const std::string& call : callsmade(folder + ".reached")) {
+      if (call == "tcsetattr") break;
+      before += call == "sigaction";
+    }
+    probe.press("4711\r");
+    ASSERT_TRUE(probe.prompt("Please enter new FICA rate: ")) << probe.screen;
+    probe.type("0.08 0.05 0.03 0.02 10 5");
+    EXPECT_EQ(probe.finish(), 0);
+  }
+  ASSERT_GT(before, 0);
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  Launch how;
+  how.errfd = err[1];
+  how.env = faults({"FAULT_NOWAIT=1", "FAULT_FAIL=sigaction:" + std::to_string(before) + ":" + std::to_string(EINTR)});
+  Terminal t(folder, "4711", how);
+  ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+  t.type("1 0 6");
+  ASSERT_TRUE(t.prompt(kPasscodeask)) << "the change turning echo off was not done once:\n" << t.screen;
+  EXPECT_FALSE(t.echoing());
+  t.press("4711\r");
+  ASSERT_TRUE(t.prompt("Please enter new FICA rate: ")) << t.screen;
+  EXPECT_TRUE(t.echoing());
+  t.type("0.08 0.05 0.03 0.02 10 5");
+  EXPECT_EQ(t.finish(), 0);
+  EXPECT_TRUE(t.echoing());
+  EXPECT_EQ(readtoend(err[0]), "");
 }
 
 // Another job takes the terminal at the passcode (FAULT_HANDOVER), before
@@ -1357,7 +1440,7 @@ TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
   typed += "3 7 10 5\r";
   for (bool pipe : {false, true}) {
     SCOPED_TRACE(pipe ? "standard output a pipe" : "standard output the terminal");
-    std::filesystem::remove(folder + "/pay1.txt");
+    std::filesystem::remove(folder + "/" + kPayfile);
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     Launch how;
@@ -1372,7 +1455,7 @@ TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
     std::string shown = pipe ? readtoend(out[0]) : t.screen;
     close(out[0]);
     const std::string lines = pipe ? "\n" : "\r\n";
-    std::string payfile = readfile(folder + "/pay1.txt");
+    std::string payfile = readfile(folder + "/" + kPayfile);
     for (size_t n = 0; n < std::size(names); ++n) {
       SCOPED_TRACE(testing::PrintToString(names[n].field));
       const std::string id = std::to_string(1001 + n) + "\t";
@@ -1390,6 +1473,33 @@ void noncanonical(termios& settings, cc_t least, cc_t tenths) {
   settings.c_lflag &= ~tcflag_t(ICANON);
   settings.c_cc[VMIN] = least;
   settings.c_cc[VTIME] = tenths;
+}
+
+// A terminal left out of canonical mode (min 0: a read may give no bytes
+// without an end) that hangs up while the program waits for an answer, as
+// on the main menu or at the passcode with echo off: the program, which
+// ignores SIGHUP here, sees the hangup and ends instead of reading for ever;
+// also where the terminal, hung up, still tells its settings (as some
+// kernels let it; the fault library makes it so here).
+TEST_F(OnTerminal, AHangupOutOfCanonicalModeEndsTheRun) {
+  for (const char* typed : {"1 0", "1 0 6"})
+  for (bool stale : {false, true}) {
+    SCOPED_TRACE(std::string(typed) + (stale ? ", the settings still told" : ""));
+    Launch how;
+    how.mode = [](termios& s) { noncanonical(s, 0, 0); };
+    how.ignorehup = true;
+    how.env = faults({});
+    if (stale) how.env.push_back("FAULT_HUNGUPATTR=1");
+    Terminal t(folder, "4711", how);
+    ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
+    t.type(typed);
+    ASSERT_TRUE(t.prompt(std::string(typed) == "1 0" ? kSelectionprompt : kPasscodeask)) << t.screen;
+    ASSERT_TRUE(t.waitsin({"read", "poll"}));
+    t.hangup();
+    int status = t.finish();
+    EXPECT_NE(status, -1) << "the run did not end after the hangup";
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+  }
 }
 
 // A whole session typed on a terminal left in each mode at start, with a
@@ -1417,7 +1527,7 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       {"-echo", [](termios& s) { s.c_lflag &= ~tcflag_t(ECHO); }},
   };
   struct Step {
-    const char* prompt;  // the end of the prompt, without line breaks
+    std::string prompt;  // the end of the prompt, without line breaks
     const char* answer;
   };
   const Step steps[] = {
@@ -1426,8 +1536,8 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       {"selection: ", "1"},
       {"main menu: ", "1"},
       {"employee #1: ", "1001"},
-      {"(7 character Max): ", "Smith"},
-      {"(7 character Max): ", "Ann"},
+      {"(" + std::to_string(kNamewidth) + " character Max): ", "Smith"},
+      {"(" + std::to_string(kNamewidth) + " character Max): ", "Ann"},
       {"payrate for employee #1: ", "10"},
       {"week 1 hours for employee #1: ", "45"},  // a record's answer
       {"week 2 hours for employee #1: ", "40"},
@@ -1442,11 +1552,11 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       {"selection: ", "10"},
       {"exit: ", "5"},
   };
-  const std::string payfile = kFilehead + "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5";
+  const std::string payfile = kFilehead + "\r\n" + kSmithfiled;
   for (const Mode& mode : modes) {
     for (size_t pause : {0, 8, 11, 12}) {
       SCOPED_TRACE(std::string(mode.name) + ", pause at " + steps[pause].prompt);
-      std::filesystem::remove(folder + "/pay1.txt");
+      std::filesystem::remove(folder + "/" + kPayfile);
       Launch how;
       how.mode = mode.set;
       Terminal t(folder, "4711", how);
@@ -1461,7 +1571,7 @@ TEST_F(OnTerminal, AnyModeAtStartLosesNoAnswer) {
       EXPECT_EQ(t.screen.find("Thank you for using"), t.screen.rfind("Thank you for using"));
       EXPECT_NE(t.screen.find("New City tax rate: 0.02"), std::string::npos) << "the passcode was taken";
       EXPECT_EQ(t.screen.find("4711"), std::string::npos);
-      EXPECT_EQ(readfile(folder + "/pay1.txt"), payfile);
+      EXPECT_EQ(readfile(folder + "/" + kPayfile), payfile);
     }
   }
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/facts.h"
+
 // The whole dialogue around the records: the splash frame and the welcome
 // (kStart), the count question, the main menu with its prompt, the answer to
 // an invalid selection, the bulk-entry warning, the exit confirmation and
@@ -65,7 +67,7 @@ inline std::string recordquestions(int n, bool edit) {
   for (const char* field : {"last name", "first name"}) {
     all += std::string("Please enter ") + field + " for employee #";
     all += number;
-    all += " (7 character Max): ";
+    all += " (" + std::to_string(kNamewidth) + " character Max): ";
   }
   for (const char* field : {edit ? "pay rate" : "payrate", "week 1 hours", "week 2 hours"}) {
     all += std::string("Please enter ") + field + " for employee #";
