@@ -31,16 +31,20 @@ int numOutterminal = -1;     // 1 when standard output is a terminal, 0 when not
 // subject names at most two paths). Where standard error is a terminal, a
 // byte of SUBJECT that could control it (a path built from data, a quoted
 // answer) is shown as '?', as in a listed name.
-char aryErrorline[3 * 4096];
-size_t numErrorlen = 0;
-void errorbytes(const char* aryBytes, size_t numLen) {
-  numLen = std::min(numLen, sizeof aryErrorline - numErrorlen);
-  std::memcpy(aryErrorline + numErrorlen, aryBytes, numLen);
-  numErrorlen += numLen;
+struct Errorline {
+  char aryBytes[3 * 4096];
+  size_t numLen;
+};
+void errorbytes(void* ptrLine, const char* aryBytes, size_t numLen) {
+  Errorline& structLine = *static_cast<Errorline*>(ptrLine);
+  numLen = std::min(numLen, sizeof structLine.aryBytes - structLine.numLen);
+  std::memcpy(structLine.aryBytes + structLine.numLen, aryBytes, numLen);
+  structLine.numLen += numLen;
 }
 void saytoerror(const char* stzSubject, const char* stzReason) {
-  numErrorlen = 0;
-  sinktext(errorbytes, "quenmar: ");
+  static Errorline structLine;
+  structLine.numLen = 0;
+  sinktext(errorbytes, &structLine, "quenmar: ");
   size_t numSubject = std::strlen(stzSubject);
   bool bPlain = true;
   for (size_t numAt = 0; numAt < numSubject && bPlain; ++numAt) {
@@ -50,14 +54,14 @@ void saytoerror(const char* stzSubject, const char* stzReason) {
   // (Whether standard error is a terminal is asked only for a subject
   // that could need it.)
   if (!bPlain && isatty(2) == 1) {
-    sinkshownname(errorbytes, stzSubject, numSubject);
+    sinkshownname(errorbytes, &structLine, stzSubject, numSubject);
   } else {
-    errorbytes(stzSubject, numSubject);
+    errorbytes(&structLine, stzSubject, numSubject);
   }
-  for (const char* stzPart : {": ", stzReason}) sinktext(errorbytes, stzPart);
-  if (numErrorlen == sizeof aryErrorline) --numErrorlen;
-  aryErrorline[numErrorlen++] = '\n';
-  (void)writeall(2, aryErrorline, numErrorlen);
+  for (const char* stzPart : {": ", stzReason}) sinktext(errorbytes, &structLine, stzPart);
+  if (structLine.numLen == sizeof structLine.aryBytes) --structLine.numLen;
+  structLine.aryBytes[structLine.numLen++] = '\n';
+  (void)writeall(2, structLine.aryBytes, structLine.numLen);
 }
 void saytoerror(const char* stzSubject, int numError) { saytoerror(stzSubject, std::strerror(numError)); }
 
