@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ground.h"
+
 extern const char stzWholenotice[];  // notice after an unreadable whole-number answer
 extern const char stzRealnotice[];   // notice after an unreadable real-number answer
 
@@ -98,10 +100,8 @@ void sinkreal(Bytesink routineSink, void* ptrContext, double dblValue);
 // Delivers all buffered output. A failed write ends the program with status 1.
 void flushoutput();
 
-// Writes all numLen bytes to numFd, retrying short and interrupted writes
-// and waiting while a non-blocking descriptor is full. False, with errno
-// set, when a write fails or makes no progress.
-bool writeall(int numFd, const char* aryBytes, size_t numLen);
+// writeall (ground.h): all numLen bytes to a descriptor, through
+// interruptions and a non-blocking descriptor's waits.
 // "quenmar: SUBJECT: REASON" on standard error, REASON the system's text for
 // numError (or stzReason as given), after everything written to standard
 // output so far, so that the two streams stay in order when they go to one

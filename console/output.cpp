@@ -138,20 +138,6 @@ void writewhole(int16_t numValue) { sinkwhole(sinkconsole, nullptr, numValue); }
 
 void writereal(double dblValue) { sinkreal(sinkconsole, nullptr, dblValue); }
 
-bool writeall(int numFd, const char* aryBytes, size_t numLen) {
-  while (numLen > 0) {
-    ssize_t numWritten = writeretry(numFd, aryBytes, numLen);
-    if (numWritten < 0) return false;
-    if (numWritten == 0) {
-      errno = EIO;  // no progress: a failure, never a retry for ever
-      return false;
-    }
-    aryBytes += numWritten;
-    numLen -= size_t(numWritten);
-  }
-  return true;
-}
-
 void flushoutput() {
   if (!deliveroutput()) failoutput(numOutfailure);
 }

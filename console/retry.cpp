@@ -38,15 +38,6 @@ ssize_t readretry(int numFd, void* aryInto, size_t numSize, Waitroutine routineW
   }
 }
 
-ssize_t writeretry(int numFd, const void* aryFrom, size_t numSize) {
-  for (;;) {
-    ssize_t numWritten = write(numFd, aryFrom, numSize);
-    if (numWritten >= 0) return numWritten;
-    if (errno == EINTR) continue;
-    if (!notready() || !waitready(numFd, POLLOUT)) return -1;
-  }
-}
-
 int setattrretry(int numFd, const termios* structSettings) {
   int numResult;
   while ((numResult = tcsetattr(numFd, TCSANOW, structSettings)) != 0 && errno == EINTR) {

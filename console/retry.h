@@ -24,8 +24,5 @@ bool waitready(int numFd, short numEvents);
 // descriptor was left non-blocking and has nothing yet; without a
 // routineWait, EAGAIN is returned as it came.
 ssize_t readretry(int numFd, void* aryInto, size_t numSize, Waitroutine routineWait);
-// write, made again after an interruption, and once the descriptor takes
-// more when it was left non-blocking and is full.
-ssize_t writeretry(int numFd, const void* aryFrom, size_t numSize);
 // tcsetattr (TCSANOW), made again after an interruption.
 int setattrretry(int numFd, const termios* structSettings);

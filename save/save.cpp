@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "ground.h"
 #include "save.h"
 #include "system.h"
 
@@ -225,32 +226,6 @@ int createtemp(const char* stzPath, const char* stzFolder, char* stzTemp, mode_t
   }
   stzTemp[0] = '\0';
   return -1;
-}
-
-// Writes all numLen bytes to numFd, through interruptions and waits. False,
-// with errno set, when a write fails or makes no progress.
-bool writeall(int numFd, const char* aryBytes, size_t numLen) {
-  while (numLen > 0) {
-    ssize_t numWritten = retried([&] { return write(numFd, aryBytes, numLen); });
-    if (numWritten < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The wait made again after an interruption and after a passing lack
-      // of resources (EAGAIN, as POSIX allows poll).
-      struct pollfd structWait = {numFd, POLLOUT, 0};
-      int numReady;
-      while ((numReady = poll(&structWait, 1, -1)) < 0 && (errno == EINTR || errno == EAGAIN)) {
-      }
-      if (numReady < 0) return false;
-      continue;
-    }
-    if (numWritten < 0) return false;
-    if (numWritten == 0) {
-      errno = EIO;  // no progress: a failure, never a retry for ever
-      return false;
-    }
-    aryBytes += numWritten;
-    numLen -= size_t(numWritten);
-  }
-  return true;
 }
 
 // Whether the file open as numFd has an access ACL, or may have one (the
