@@ -167,6 +167,21 @@ void nocoredumps();
 // with EBADF, as a closed one does. The descriptor, or -1 with errno set.
 int standin(int numFd);
 
+// The run's start where the system needs one, before anything else: on
+// Windows the arguments taken again as UTF-8 from the wide command line
+// (argc and argv then name storage fixed for the run), the standard streams
+// made to carry bytes as they are, and the console's settings put back at
+// every way out. Elsewhere nothing.
+void startsystem(int& argc, char**& argv);
+// Whether the standard descriptor numFd is closed: no file is open by its
+// number.
+bool isclosed(int numFd);
+// A file-size limit reaches the program as EFBIG on the write that passes
+// it, which fails the save or ends the run with its reason, instead of a
+// signal that would end the program half-way: that signal is ignored for
+// the whole run, where the system has it.
+void ignorefilesizelimit();
+
 // ---- For tests -------------------------------------------------------------------
 
 // The formats into a buffer of at least numFormatsize characters; the length

@@ -4,7 +4,6 @@
 // waits out an interruption and a non-blocking standard input, and keeps a
 // read error for the ending.
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,14 +39,13 @@ namespace {
 // the wait or the take is a read error, never "nothing there".
 // Waits until standard input has more: while echo is off, watching for the
 // terminal lost to another job (waitsecretinput), else as for any input.
-bool waitinput(int numFd, short numEvents) { return bEchooff ? waitsecretinput() : waitready(numFd, numEvents); }
+bool waitinput(int numFd) { return bEchooff ? waitsecretinput() : waitready(numFd); }
 
 size_t readinput(size_t numAt, bool bWait) {
   while (structIn.numFd >= 0) {
     bool bReady = true;
     if (!bWait) {
-      pollfd structReady = {structIn.numFd, POLLIN, 0};
-      int numReady = pollretry(&structReady, 1, 0);
+      int numReady = inputnow(structIn.numFd);
       if (numReady == 0) return 0;
       bReady = numReady > 0;
     } else if (bEchooff) {

@@ -1,11 +1,9 @@
 // Quenmar: bi-weekly payroll for the sales persons of a small firm.
 
-#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,9 +125,7 @@ void readarguments(int argc, char** argv) {
 void takestandardfds() {
   const char* aryNames[] = {"standard input", "standard output", "standard error"};
   for (int numFd = 0; numFd <= 2; ++numFd) {
-    // (F_GETFD fails only for a number that is not open, with EBADF; the
-    // test of errno leaves any other answer as an open descriptor.)
-    if (fcntl(numFd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (!isclosed(numFd)) continue;
     // The lowest free number, numFd, since the ones below it are taken.
     int numTaken;
     while ((numTaken = standin(numFd)) < 0 && errno == EINTR) {
@@ -143,19 +139,10 @@ void takestandardfds() {
   }
 }
 
-// A file-size limit reaches the program as EFBIG on the write that passes
-// it, which fails the save or ends the run with its reason, instead of a
-// signal that would end the program half-way. Ignored for the whole run.
-void ignorefilesizelimit() {
-  struct sigaction structIgnore {};
-  structIgnore.sa_handler = SIG_IGN;
-  sigemptyset(&structIgnore.sa_mask);
-  sigaction(SIGXFSZ, &structIgnore, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  startsystem(argc, argv);
   ignorefilesizelimit();
   takestandardfds();
   nocoredumps();  // the passcode must not land in a core file

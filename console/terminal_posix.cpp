@@ -23,7 +23,7 @@
 #include <cstring>
 
 #include "dialogue.h"
-#include "retry.h"
+#include "retry_posix.h"
 #include "terminal.h"
 #include "system.h"
 

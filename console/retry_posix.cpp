@@ -1,7 +1,7 @@
 // Console retries: the calls that an interruption or a non-blocking
 // descriptor must not fail, each retried in one place.
 
-#include "retry.h"
+#include "retry_posix.h"
 
 #include <unistd.h>
 
@@ -24,8 +24,13 @@ int pollretry(pollfd* aryFds, nfds_t numCount, int numTimeout) {
   return numReady;
 }
 
-bool waitready(int numFd, short numEvents) {
-  pollfd structWait = {numFd, numEvents, 0};
+int inputnow(int numFd) {
+  pollfd structReady = {numFd, POLLIN, 0};
+  return pollretry(&structReady, 1, 0);
+}
+
+bool waitready(int numFd) {
+  pollfd structWait = {numFd, POLLIN, 0};
   return pollretry(&structWait, 1, -1) >= 0;
 }
 
@@ -34,7 +39,7 @@ ssize_t readretry(int numFd, void* aryInto, size_t numSize, Waitroutine routineW
     ssize_t numRead = read(numFd, aryInto, numSize);
     if (numRead >= 0) return numRead;
     if (errno == EINTR) continue;
-    if (!notready() || routineWait == nullptr || !routineWait(numFd, POLLIN)) return -1;
+    if (!notready() || routineWait == nullptr || !routineWait(numFd)) return -1;
   }
 }
 
