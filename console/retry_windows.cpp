@@ -74,12 +74,12 @@ int inputnow(int numFd) {
   if (isconsole(hIn)) return numLinepos < numLinelen ? 1 : 0;
   if (GetFileType(hIn) != FILE_TYPE_PIPE) return 1;  // a file, a device: a read never waits
   DWORD numAvailable = 0;
-  if (!PeekNamedPipe(hIn, nullptr, 0, nullptr, &numAvailable, nullptr)) {
-    DWORD numCode = GetLastError();
-    if (numCode == ERROR_BROKEN_PIPE) return 1;  // its end is there to read
-    errno = readerror(numCode);
-    return -1;
-  }
+  // A pipe that cannot be looked into (wine's refuses with
+  // ERROR_NOT_SUPPORTED) holds nothing that is known to be there: what it
+  // holds stays in it for the reads that wait, and a failure is theirs to
+  // tell.
+  if (!PeekNamedPipe(hIn, nullptr, 0, nullptr, &numAvailable, nullptr))
+    return GetLastError() == ERROR_BROKEN_PIPE ? 1 : 0;  // its end is there to read
   return numAvailable > 0 ? 1 : 0;
 }
 
