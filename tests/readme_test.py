@@ -77,7 +77,7 @@ def screen(program, lines):
 # The README's headings, in order: the user's sections first.
 LAYOUT = ["## Build and run", "## Using it", "### Scripted use", "### An example session",
           "### The manager passcode", "### The pay file", "### Faults", "## Install and uninstall",
-          "### The Debian package", "## More to read", "## Licence"]
+          "### The Debian package", "### Windows", "## More to read", "## Licence"]
 
 
 def layout(readme):
