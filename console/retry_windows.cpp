@@ -37,7 +37,14 @@ ssize_t readconsole(HANDLE hIn, char* aryInto, size_t numSize) {
   if (numLinepos == numLinelen) {
     static wchar_t aryWide[numWidemax];
     DWORD numGot = 0;
-    if (!ReadConsoleW(hIn, aryWide, numWidemax, &numGot, nullptr)) {
+    // A read that Ctrl-C or Ctrl-Break cut short is made again, as an
+    // interrupted call is elsewhere: the control handler ends the run
+    // meanwhile, unless the program was started with them ignored.
+    BOOL bRead;
+    while (!(bRead = ReadConsoleW(hIn, aryWide, numWidemax, &numGot, nullptr)) &&
+           GetLastError() == ERROR_OPERATION_ABORTED) {
+    }
+    if (!bRead) {
       errno = readerror(GetLastError());
       return -1;
     }

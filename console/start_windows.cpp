@@ -18,10 +18,13 @@
 namespace {
 
 // Ctrl-C, Ctrl-Break, the window closed, a logoff or a shutdown: the
-// console is put back, then the system's own handler ends the program as
-// Windows programs end (Ctrl-C: status 0xC000013A).
-BOOL WINAPI onconsolecontrol(DWORD) {
+// console is put back, then the program ends as Windows programs end:
+// Ctrl-C and Ctrl-Break with status 0xC000013A, at once (as a signal ends
+// it elsewhere, whatever the program's thread is doing meanwhile), and the
+// rest by the system's own handler.
+BOOL WINAPI onconsolecontrol(DWORD numEvent) {
   putconsoleback();
+  if (numEvent == CTRL_C_EVENT || numEvent == CTRL_BREAK_EVENT) TerminateProcess(GetCurrentProcess(), 0xC000013A);
   return FALSE;
 }
 

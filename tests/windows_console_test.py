@@ -3,7 +3,11 @@
 gives it a console. The answers are shown as typed; the passcode is not,
 and the screen goes on on the next line after it; the run ends with status 0.
 
-Usage: windows_console_test.py WINE EXE
+Usage: windows_console_test.py WINE EXE [ctrlc]
+
+With ctrlc, Ctrl-C is pressed at the passcode's prompt instead: the run
+ends as Windows programs end, with status 0xC000013A, of which wine hands
+its host the low byte.
 
 The console wine makes takes over the terminal's settings only once the
 program first reads, so each answer is typed a moment after its prompt
@@ -20,10 +24,12 @@ import time
 
 LIMIT = 60  # seconds for each prompt, the first start of wine among them
 PASSCODE = b"4711"
+CTRLC = 0xC000013A
 
 
 def main():
     wine, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    ctrlc = sys.argv[3:] == ["ctrlc"]
     env = dict(os.environ, QUENMAR_PASSCODE=PASSCODE.decode(), LANG="C.UTF-8", TERM="xterm")
     pid, fd = pty.fork()
     if pid == 0:
@@ -61,16 +67,23 @@ def main():
         answer(b"exit:", b"1")
         answer(b"number of sales persons:", b"1")
         answer(b"selection:", b"6")
-        answer(b"passcode:", PASSCODE)
+        if ctrlc:
+            answer(b"passcode:", b"\x03")
+        else:
+            answer(b"passcode:", PASSCODE)
         at = len(shown)
-        answer(b"new FICA rate:", b"0.07")
-        passcode = shown[at:shown.index(b"Current FICA rate", at)]
-        answer(b"new federal tax rate:", b"0.05")
-        answer(b"new State tax rate:", b"0.03")
-        answer(b"new City tax rate:", b"0.02")
-        answer(b"selection:", b"10")
-        answer(b"5 to exit:", b"5")
-        until(b"Talvorix\x1b")
+        if ctrlc:
+            passcode = b"\n"
+            until(b"\x00")  # whatever it shows until it ends
+        for typed in ([] if ctrlc else [None]):
+            answer(b"new FICA rate:", b"0.07")
+            passcode = shown[at:shown.index(b"Current FICA rate", at)]
+            answer(b"new federal tax rate:", b"0.05")
+            answer(b"new State tax rate:", b"0.03")
+            answer(b"new City tax rate:", b"0.02")
+            answer(b"selection:", b"10")
+            answer(b"5 to exit:", b"5")
+            until(b"Talvorix\x1b")
         end = time.monotonic() + LIMIT
         while time.monotonic() < end:
             done, status = os.waitpid(pid, os.WNOHANG)
@@ -90,10 +103,11 @@ def main():
         failures.append("the passcode was shown: %r" % passcode)
     if b"\n" not in passcode:
         failures.append("no line break after the passcode: %r" % passcode)
-    if b"0.07" not in shown:
+    if not ctrlc and b"0.07" not in shown:
         failures.append("an answer was not shown as typed")
-    if os.waitstatus_to_exitcode(status) != 0:
-        failures.append("status %d" % os.waitstatus_to_exitcode(status))
+    want = CTRLC & 0xFF if ctrlc else 0
+    if os.waitstatus_to_exitcode(status) != want:
+        failures.append("status %d, not %d" % (os.waitstatus_to_exitcode(status), want))
     for failure in failures:
         print(failure)
     return 1 if failures else 0
