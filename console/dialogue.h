@@ -14,9 +14,11 @@
 // new line. When the input ends before an answer, the program ends: no read
 // returns without an answer or a refusal.
 //
-// The layer's files, each with one job, from the bottom up: retry.cpp (the
+// The layer's files, each with one job, from the bottom up: retry_PLATFORM.cpp (the
 // calls retried through interruptions and non-blocking descriptors),
-// terminal.cpp (echo and the signals while a secret is read), output.cpp (the output buffer and
+// terminal_PLATFORM.cpp (echo and the signals while a secret is read),
+// start_PLATFORM.cpp (the run's start), PLATFORM posix or windows, chosen by
+// the build, output.cpp (the output buffer and
 // its failure), format.cpp (the number formats), input.cpp (the input
 // buffer and its refill), scan.cpp (the number grammar and the words) and
 // reads.cpp (the reads, their recovery and the end of input), and beside

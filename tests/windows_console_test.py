@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The Windows program at a console: wine, started on a pseudo-terminal,
 gives it a console. The answers are shown as typed; the passcode is not,
-and the screen goes on on the next line after it; the run ends with status 0.
+and the screen goes on on the next line after it; a name typed there
+(UTF-8 on the terminal, UTF-16 at the console) is listed as typed; the run
+ends with status 0.
 
 Usage: windows_console_test.py WINE EXE [ctrlc]
 
@@ -17,6 +19,7 @@ pseudo-terminal: it then never shows the first prompt as its console does.
 
 import os
 import pty
+import re
 import select
 import signal
 import sys
@@ -25,6 +28,7 @@ import time
 LIMIT = 60  # seconds for each prompt, the first start of wine among them
 PASSCODE = b"4711"
 CTRLC = 0xC000013A
+NAME = "Ren\u00e9e".encode()
 
 
 def main():
@@ -81,7 +85,18 @@ def main():
             answer(b"new federal tax rate:", b"0.05")
             answer(b"new State tax rate:", b"0.03")
             answer(b"new City tax rate:", b"0.02")
+            # A name typed at the console, as UTF-8 whatever its code page,
+            # listed as typed.
+            answer(b"selection:", b"1")
+            answer(b"main menu:", b"1")
+            for prompt, typed in ((b"ID number for employee #1", b"1001"), (b"last name for employee #1", NAME),
+                                  (b"first name for employee #1", b"Ann"), (b"payrate for employee #1", b"10"),
+                                  (b"week 1 hours for employee #1", b"45"), (b"week 2 hours for employee #1", b"40"),
+                                  (b"selection:", b"3")):
+                answer(prompt, typed)
+            listed = len(shown)
             answer(b"selection:", b"10")
+            listing = shown[listed:]
             answer(b"5 to exit:", b"5")
             until(b"Talvorix\x1b")
         end = time.monotonic() + LIMIT
@@ -103,6 +118,9 @@ def main():
         failures.append("the passcode was shown: %r" % passcode)
     if b"\n" not in passcode:
         failures.append("no line break after the passcode: %r" % passcode)
+    # (wine's console shows a tab as spaces.)
+    if not ctrlc and re.search(b"\n1001 +" + NAME + b" +Ann ", listing) is None:
+        failures.append("the name typed was not listed as typed: %r" % listing[:400])
     if not ctrlc and b"0.07" not in shown:
         failures.append("an answer was not shown as typed")
     want = CTRLC & 0xFF if ctrlc else 0
