@@ -460,3 +460,9 @@ Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen,
   sigprocmask(SIG_SETMASK, &setBefore, nullptr);
   return structDone;
 }
+
+const char* savewords(int numError) {
+  if (numError == numErrornotregular) return "Not a regular file";
+  if (numError == numErrorfolder) return "Is a directory";
+  return std::strerror(numError);
+}

@@ -27,6 +27,9 @@ enum Savestep { numStepnone, numStepjudge, numStepcreate, numStepwrite, numStepa
 // leads into /proc), which no errno says: the caller tells it as "Not a
 // regular file". (A folder is EISDIR.)
 inline constexpr int numErrornotregular = -1;
+// The error of a replace refused because the name shows a folder, on a
+// system with no error of its own that says so (Windows): "Is a directory".
+inline constexpr int numErrorfolder = -2;
 
 // What a replace did.
 struct Replaced {
@@ -61,3 +64,9 @@ using Outcomeroutine = void (*)(const Replaced& structDone, void* pContext);
 // said it. Its storage is fixed for the run: it allocates nothing.
 Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen, Outcomeroutine routineOutcome,
                      void* pContext);
+
+// The words for an error the save gave (Replaced::numError, numSyncerror,
+// numLefterror, aryNotkept), in UTF-8: the system's own (without a
+// trailing period or line break), or the two above. Its storage is fixed
+// and kept until the next call.
+const char* savewords(int numError);
