@@ -9,6 +9,13 @@
 // access to the new file than to the old one, without a model of how the
 // kernel combines its classes. Where there is no old regular file, the new
 // one is made as any program makes a new file in its folder.
+//
+// On Windows (save_windows.cpp) the new file starts as the saver's alone;
+// the system's own replace gives it the old file's security descriptor and
+// attributes (aryNotkept stays empty), and a fresh one takes the access any
+// new file gets in its folder. There the old file's backup, where it
+// cannot be removed once the new file is in place, is a file left behind
+// (stzLeft, with numError 0).
 #pragma once
 
 #include <climits>
