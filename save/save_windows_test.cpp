@@ -318,6 +318,19 @@ TEST_F(WindowsSave, AFileReleasedWithinTheSecondIsReplaced) {
   EXPECT_EQ(names(folder), std::vector<std::string>{"pay1.txt"});
 }
 
+TEST_F(WindowsSave, AFileHeldOpenSharingItsRemovalIsReplacedAndNothingStaysOnceItIsClosed) {
+  writefile(pay, "old");
+  HANDLE held = CreateFileW(pay.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Replaced done = save(pay);
+  EXPECT_EQ(done.numError, 0) << savewords(done.numError);
+  EXPECT_STREQ(done.stzLeft, "");
+  EXPECT_EQ(readall(pay), "new pay data\r\n");
+  CloseHandle(held);
+  EXPECT_EQ(names(folder), std::vector<std::string>{"pay1.txt"});
+}
+
 TEST_F(WindowsSave, AReadOnlyOldFileIsRefusedAsTheSystemRefusesToWriteIt) {
   writefile(pay, "old");
   ASSERT_TRUE(SetFileAttributesW(pay.c_str(), FILE_ATTRIBUTE_READONLY));
