@@ -280,6 +280,48 @@ TEST_F(WindowsSave, SavesInAFolderBeyondTheOldLimitOfAPath) {
   EXPECT_EQ(names(L"\\\\?\\" + deep), std::vector<std::string>{"pay1.txt"});
 }
 
+// A symbolic link by the pay file's name is replaced itself, never written
+// through, where it leads to a regular file or nowhere; one that leads to a
+// folder refuses the save. (Where the system makes no link for this user,
+// without the developer mode, or makes none at all, it says so and skips.)
+TEST_F(WindowsSave, ALinkIsReplacedNeverWrittenThrough) {
+  struct Row {
+    const char* what;
+    const wchar_t* target;
+    DWORD flags;
+    int error;
+  };
+  const Row rows[] = {
+      {"to a regular file", L"target.txt", 0, 0},
+      {"to nothing", L"missing.txt", 0, 0},
+      {"to a folder", L"sub", SYMBOLIC_LINK_FLAG_DIRECTORY, numErrorfolder},
+  };
+  writefile(folder + L"\\target.txt", "target");
+  ASSERT_TRUE(CreateDirectoryW((folder + L"\\sub").c_str(), nullptr));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!CreateSymbolicLinkW(pay.c_str(), row.target,
+                             row.flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+      GTEST_SKIP() << "the system makes no symbolic link here: " << savewords(int(GetLastError()));
+    DWORD attributes = GetFileAttributesW(pay.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+      GTEST_SKIP() << "the system says it made a symbolic link, and made none";
+    Replaced done = save(pay);
+    EXPECT_EQ(done.numError, row.error) << savewords(done.numError);
+    EXPECT_EQ(readall(folder + L"\\target.txt"), "target");
+    EXPECT_TRUE(names(folder + L"\\sub").empty());
+    if (row.error == 0) {
+      EXPECT_EQ(GetFileAttributesW(pay.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+      EXPECT_EQ(readall(pay), "new pay data\r\n");
+      DeleteFileW(pay.c_str());
+    } else {
+      EXPECT_NE(GetFileAttributesW(pay.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+      RemoveDirectoryW(pay.c_str());
+    }
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"sub", "target.txt"}));
+  }
+}
+
 // The old file open in another handle that does not share its removal, as
 // an editor or a scan holds it.
 HANDLE holdopen(const std::wstring& path) {
