@@ -58,7 +58,8 @@ bool writeall(int numFd, const char* aryBytes, size_t numLen) {
 const char* systemwords(unsigned long numCode) {
   static wchar_t aryWide[1024];
   static char stzWords[3 * 1024];
-  DWORD numWide = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, numCode, 0,
+  DWORD numWide = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                 nullptr, numCode, 0,
                                  aryWide, sizeof aryWide / sizeof aryWide[0], nullptr);
   // Without its trailing line break and period.
   while (numWide > 0 && (aryWide[numWide - 1] == L'\r' || aryWide[numWide - 1] == L'\n' ||

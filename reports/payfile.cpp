@@ -109,11 +109,10 @@ const char* subjectof(std::initializer_list<const char*> listParts) {
   return arySubject;
 }
 
-// Why a save failed, in words: the system's, or, for a name that shows
-// something other than a regular file, which no error number says, these.
-const char* reasonof(int numError) {
-  return numError == numErrornotregular ? "Not a regular file" : std::strerror(numError);
-}
+// Why a save failed, in words: the system's, as the save gives them, or,
+// for a name that shows something other than a regular file, which no
+// error number says, its own.
+const char* reasonof(int numError) { return savewords(numError); }
 
 // "quenmar: PATH: WHAT not kept: REASON" on standard error for what the
 // new file did not keep of the old one's access, once it is in place: the
@@ -142,27 +141,29 @@ void saynotkept(const Replaced& structDone, const char* stzPath) {
       addpart(numLeft > 1 ? ", " : numLeft == 1 ? " and " : "");
     }
     sayproblem(subjectof({stzPath, ": ", structDone.bAlone ? "now the saver's alone; " : "", stzParts, " not kept"}),
-               numReason);
+               reasonof(numReason));
   }
 }
 
 // The save's outcome on standard error, said while the signals wait (the
 // context is the pay file's path, stzPayfile): what the new file did not
-// keep and a folder that could not be flushed, or "quenmar: NAME left
-// behind: REASON" for a new file that could not be removed, which holds
-// the whole pay data: narrowed to its owner, or else with no more access
-// than the pay file.
+// keep and a folder that could not be flushed, and "quenmar: NAME left
+// behind: REASON" for a file the save could not remove (a new file, or
+// the old file's backup once the new one is in place), which holds the
+// whole pay data: narrowed to its owner, or else with no more access than
+// the pay file.
 void sayoutcome(const Replaced& structDone, void* pContext) {
   const char* stzPath = *static_cast<const char**>(pContext);
   if (structDone.numError == 0) {
     saynotkept(structDone, stzPath);
     if (structDone.numSyncerror != 0)
-      sayproblem(subjectof({"cannot sync the folder of ", stzPath}), structDone.numSyncerror);
-  } else if (structDone.stzLeft[0] != '\0') {
+      sayproblem(subjectof({"cannot sync the folder of ", stzPath}), reasonof(structDone.numSyncerror));
+  }
+  if (structDone.stzLeft[0] != '\0') {
     sayproblem(subjectof({structDone.stzLeft, " left behind",
                           structDone.bLeftnarrowed ? "" : ", with no more access than ",
                           structDone.bLeftnarrowed ? "" : stzPath}),
-               structDone.numLefterror);
+               reasonof(structDone.numLefterror));
   }
 }
 

@@ -9,6 +9,13 @@
 // access to the new file than to the old one, without a model of how the
 // kernel combines its classes. Where there is no old regular file, the new
 // one is made as any program makes a new file in its folder.
+//
+// On Windows (save_windows.cpp) the new file starts as the saver's alone;
+// the system's own replace gives it the old file's security descriptor and
+// attributes (aryNotkept stays empty), and a fresh one takes the access any
+// new file gets in its folder. There the old file's backup, where it
+// cannot be removed once the new file is in place, is a file left behind
+// (stzLeft, with numError 0).
 #pragma once
 
 #include <climits>
@@ -27,6 +34,9 @@ enum Savestep { numStepnone, numStepjudge, numStepcreate, numStepwrite, numStepa
 // leads into /proc), which no errno says: the caller tells it as "Not a
 // regular file". (A folder is EISDIR.)
 inline constexpr int numErrornotregular = -1;
+// The error of a replace refused because the name shows a folder, on a
+// system with no error of its own that says so (Windows): "Is a directory".
+inline constexpr int numErrorfolder = -2;
 
 // What a replace did.
 struct Replaced {
@@ -61,3 +71,9 @@ using Outcomeroutine = void (*)(const Replaced& structDone, void* pContext);
 // said it. Its storage is fixed for the run: it allocates nothing.
 Replaced replacefile(const char* stzPath, const char* aryContent, size_t numLen, Outcomeroutine routineOutcome,
                      void* pContext);
+
+// The words for an error the save gave (Replaced::numError, numSyncerror,
+// numLefterror, aryNotkept), in UTF-8: the system's own (without a
+// trailing period or line break), or the two above. Its storage is fixed
+// and kept until the next call.
+const char* savewords(int numError);

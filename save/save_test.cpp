@@ -250,6 +250,14 @@ TEST_F(Save, AFilePlantedInAStickyFolderIsNotReplaced) {
   }
 }
 
+// The words the save gives for its errors: the system's, and for a folder
+// the same whichever error a system has for one.
+TEST(SaveWords, AreTheSystemsAndTheSameForAFolderOnEverySystem) {
+  EXPECT_EQ(std::string(savewords(ENOSPC)), std::strerror(ENOSPC));
+  EXPECT_EQ(std::string(savewords(numErrorfolder)), savewords(EISDIR));
+  EXPECT_STREQ(savewords(numErrornotregular), "Not a regular file");
+}
+
 }  // namespace
 
 namespace {
