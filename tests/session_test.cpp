@@ -721,7 +721,10 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
                       "FAULT_TRACE=" + trace});
     Outcome r = runprocess(c);
     EXPECT_EQ(r.status, 128 + number);
-    EXPECT_EQ(r.err, "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n")
+    // (Where no exact copy can be made, the old file's ACL is not kept either, since none can be told.)
+    EXPECT_EQ(r.err, kExactcopies
+                         ? "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n"
+                         : alonenote("pay1.txt", "owner, group, ACL and mode"))
         << "the old owner's loss is told before the signal ends the run";
     EXPECT_EQ(names(), "pay1.txt ");
     const std::string calls = readfile(trace);
