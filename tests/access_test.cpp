@@ -46,7 +46,7 @@ class Access : public testing::Test {
   Command saveonce(std::vector<std::string> prefix = {}) {
     Command c;
     c.argv = prefix;
-    c.argv.push_back(QUENMAR_BINARY);
+    c.argv.emplace_back(QUENMAR_BINARY);
     c.env = plainenv();
     c.folder = folder;
     c.input = "1 0 7 10 5\n";
