@@ -287,7 +287,8 @@ TEST_F(Save, ANameUpToTheFoldersLimitIsSaved) {
       {"the limit", name("p", most)},
       {"characters of two bytes across the cut", name("\xc3\xa9", most)},
       {"characters of three bytes across the cut", name(euro, most)},
-      {"characters of four bytes across the cut", "e" + name("\xf0\x9f\x98\x80", most - 1)},
+      // (Appended to its front: the front inserted draws GCC 12's false -Wrestrict in Release.)
+      {"characters of four bytes across the cut", std::string("e").append(name("\xf0\x9f\x98\x80", most - 1))},
       {"characters of three bytes up to the limit less six", name(euro, most - 6)},
   };
   for (const auto& c : cases) {

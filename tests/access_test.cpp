@@ -46,7 +46,7 @@ class Access : public testing::Test {
   Command saveonce(std::vector<std::string> prefix = {}) {
     Command c;
     c.argv = prefix;
-    c.argv.push_back(QUENMAR_BINARY);
+    c.argv.emplace_back(QUENMAR_BINARY);
     c.env = plainenv();
     c.folder = folder;
     c.input = "1 0 7 10 5\n";
@@ -369,6 +369,11 @@ TEST_F(Access, WhatThePayFilesNameMayShow) {
         ASSERT_EQ(chown(run.c_str(), saver, group), 0);
         const std::string name = run + "/" + c.payfile;
         const std::string before = lookof(name), beside = lookof(run), target = lookof(run + "/target");
+        // Where no exact copy can be made, a save over a regular file says
+        // what the new file, the saver's alone, did not keep.
+        struct stat old;
+        const bool overfile = lstat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        const std::string notes = overfile ? alonenote(c.payfile, (old.st_mode & 0777) == 0600 ? "ACL" : "ACL and mode") : "";
         Command command = saveonce();
         command.argv.push_back(std::string("--pay-file=") + c.payfile);
         if (saver != geteuid()) {
@@ -391,7 +396,7 @@ TEST_F(Access, WhatThePayFilesNameMayShow) {
         EXPECT_EQ(lookof(run + "/target"), target) << "a symlink's target is never touched";
         if (c.reason == nullptr) {
           EXPECT_EQ(r.status, 0) << r.err;
-          EXPECT_EQ(r.err, "");
+          EXPECT_EQ(r.err, notes);
           EXPECT_EQ(r.out, kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell);
           struct stat st;
           ASSERT_EQ(lstat(name.c_str(), &st), 0);
@@ -842,6 +847,8 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
 // keeps its content, nor in the new one. What the program says of a closed
 // input or output stays as it was.
 TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
+  // The stand-in's open refused: the root folder's, or /dev/null's on POSIX calls alone.
+  const std::string standin = std::string("open@") + (kPosixonly ? "null" : "/") + ":1:23";
   struct {
     int closed;
     int status;
@@ -854,10 +861,10 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
       {2, 0, "", kFilehead, ""},
       // The stand-in cannot be opened: the run ends before it opens a file.
       {0, 1, "quenmar: cannot stand in for closed standard input: Too many open files in system\n", "old",
-       "open@/:1:23"},
+       standin},
       {1, 1, "quenmar: cannot stand in for closed standard output: Too many open files in system\n", "old",
-       "open@/:1:23"},
-      {2, 1, "", "old", "open@/:1:23"},
+       standin},
+      {2, 1, "", "old", standin},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("descriptor " + std::to_string(c.closed) + " closed " + c.fault);
@@ -871,6 +878,8 @@ TEST_F(Access, AClosedStandardDescriptorTakesNoFile) {
     // (Where no exact copy can be made, the note comes by itself.)
     else if (c.closed == 2 && kExactcopies)
       command.env = plainenv(faults({"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}));
+    else
+      command.env = plainenv(faults({}));
     const std::string fdlog = folder + ".fds";
     command.env.push_back("FAULT_FDLOG=" + fdlog);
     command.closed = {c.closed};

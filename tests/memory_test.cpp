@@ -161,7 +161,10 @@ TEST_F(Memory, WholeSessionsRunInTheAddressSpaceOfTheMenu) {
 TEST_F(Memory, NoAllocationFromTheFirstPromptOn) {
   if (const char* why = cannotcheck()) GTEST_SKIP() << why;
   const std::string armed = folder + "/armed";
-  compare({"LAUNCH_PRELOAD=" QUENMAR_NOMALLOC, "NOMALLOC_ARMED=" + armed});
+  // (By its name in its folder: LD_PRELOAD splits its list at spaces, which a build folder's name may hold.)
+  const std::filesystem::path library = QUENMAR_NOMALLOC;
+  compare({"LAUNCH_PRELOAD=" + library.filename().string(), "LD_LIBRARY_PATH=" + library.parent_path().string(),
+           "NOMALLOC_ARMED=" + armed});
   EXPECT_TRUE(std::filesystem::exists(armed)) << "the watch never began";
 }
 

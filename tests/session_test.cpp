@@ -714,14 +714,19 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     oldpayfile("old");
     ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0640), 0);
-    // The fault library for the program alone, not setpriv.
+    // The fault library for the program alone, not setpriv (by its name in
+    // its folder, as faults() gives it, for a folder whose name holds spaces).
     Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n");
     c.argv = {"/usr/bin/setpriv", "--bounding-set=-chown", QUENMAR_LAUNCH, "-", "-", "-", QUENMAR_BINARY};
-    c.env = plainenv({std::string("LAUNCH_PRELOAD=") + QUENMAR_FAULT, "FAULT_FSYNC_SIGNAL=" + std::to_string(number),
-                      "FAULT_TRACE=" + trace});
+    std::vector<std::string> settings = faults({"FAULT_FSYNC_SIGNAL=" + std::to_string(number), "FAULT_TRACE=" + trace});
+    settings[0] = "LAUNCH_PRELOAD=" + std::filesystem::path(QUENMAR_FAULT).filename().string();
+    c.env = plainenv(settings);
     Outcome r = runprocess(c);
     EXPECT_EQ(r.status, 128 + number);
-    EXPECT_EQ(r.err, "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n")
+    // (Where no exact copy can be made, the old file's ACL is not kept either, since none can be told.)
+    EXPECT_EQ(r.err, kExactcopies
+                         ? "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n"
+                         : alonenote("pay1.txt", "owner, group, ACL and mode"))
         << "the old owner's loss is told before the signal ends the run";
     EXPECT_EQ(names(), "pay1.txt ");
     const std::string calls = readfile(trace);

@@ -640,9 +640,13 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
     bool flushfault = (fault.name == "fsync" || fault.name == "open") && fault.error != 0;
     if (!flushed && !flushfault && r.ended.err.find("quenmar: cannot sync the folder of pay1.txt: ") == std::string::npos)
       problems.push_back("ended by its signal before the folder was flushed");
-    // (The notes of the run without a fault, one a save at most: a save
-    // over the saver's own file of the save before keeps everything.)
-    if (!errorfailed && occurrences(r.ended.err, " not kept: ") < std::min(renames, occurrences(base.ended.err, " not kept: ")))
+    // (The notes of the run without a fault, one a save at most, and only
+    // of a save over a file: a save over the saver's own file of the save
+    // before keeps everything where exact copies are made, and says what it
+    // did not keep where none can be; a first save over no file says
+    // nothing.)
+    const size_t overfiles = hadold ? renames : renames > 0 ? renames - 1 : 0;
+    if (!errorfailed && occurrences(r.ended.err, " not kept: ") < std::min(overfiles, occurrences(base.ended.err, " not kept: ")))
       problems.push_back("ended by its signal before what a save did not keep was said");
   }
   // 6. The terminal as it was; the passcode never on the screen.
