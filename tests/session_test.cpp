@@ -844,7 +844,7 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   EXPECT_EQ(pieces.status, 0);
   EXPECT_EQ(pieces.output, whole.output);
   EXPECT_EQ(payfile(), wholefile);
-  EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
+  EXPECT_NE(wholefile.find("\r\n" + kSmithfiled), std::string::npos);
 }
 
 // A write of the new file that stops one byte short of its end, or two,

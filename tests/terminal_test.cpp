@@ -333,7 +333,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   const std::vector<int> stops = {0, 8, 16, 24, 32, 40, 48, 56, 64};
   for (int n = 4; n <= 7; ++n) EXPECT_EQ(fieldcolumns(lines[n]), stops) << lines[n];
   EXPECT_EQ(lines[6], kSmithlisted);
-  EXPECT_EQ(lines[7], "1002\tJohnson\tAbigail\t   12.5\t 78\t 2\t 1012.5\t182.25\t830.25");
+  EXPECT_EQ(lines[7], kJohnsonlisted);
 
   // The passcode is not echoed; the line after it starts where it would.
   t.type("6");
