@@ -115,7 +115,7 @@ const Seedpurpose kSessionseeds[] = {
      {{"\nPlease enter a whole number from -32768 to 32767.", 2}, {"\nPlease enter a number.", 3},
       {"\nPlease enter a record number from 1 to 100.", 2}, {kApproval + kPasscodeprompt + kMenu, 1},
       {"Current FICA rate", 0}, {kSaved, 1}, {kInvalid, 0}},
-     3, "\r\n26\tG\xC3\xBCnthe\t\xC3\x89mile \t1.5\t1\t2\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
+     3, "\r\n26\t" + padded("G\xC3\xBCnther") + "\t" + padded("\xC3\x89mile") + "\t1.5\t1\t2\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
 };
 
 size_t occurrences(const std::string& text, const std::string& part) {

@@ -5,6 +5,7 @@
 #include "records.h"
 #include "reports.h"
 #include "dialogue.h"
+#include "tests/examples.h"
 #include "tests/tablestate.h"
 #include "tests/texts.h"
 
@@ -70,8 +71,8 @@ TEST_F(Records, BulkEntryAsksSixQuestionsPerRecord) {
   EXPECT_EQ(consoleoutput(),
             recordquestions(1, false));
   EXPECT_EQ(aryEmpid[0], 1001);
-  EXPECT_EQ(lastname(0), "Smith  ");
-  EXPECT_EQ(firstname(0), "Ann    ");
+  EXPECT_EQ(lastname(0), padded("Smith"));
+  EXPECT_EQ(firstname(0), padded("Ann"));
   EXPECT_EQ(aryEmprate[0], 10);
   EXPECT_EQ(aryEmpwk1hrs[0], 45);
   EXPECT_EQ(aryEmpwk2hrs[0], 40);
@@ -103,19 +104,7 @@ TEST_F(Records, NoRecordsInUseAsksNothing) {
 }
 
 TEST_F(Records, NamesAreCutOrFilledToSevenCharacters) {
-  struct {
-    const char* last;
-    const char* first;  // typed, and as stored
-    const char* laststored;
-    const char* firststored;
-  } cases[] = {
-      {"Smith", "Ann", "Smith  ", "Ann    "},
-      {"Johnson", "Abigail", "Johnson", "Abigail"},
-      {"Fernandez", "Maximilian", "Fernand", "Maximil"},
-      {"M\xC3\xBCllerin", "J\xC3\xBCrgen", "M\xC3\xBCller", "J\xC3\xBCrgen"},
-      {"Gonz\xC3\xA1lez", "Ren\xC3\xA9", "Gonz\xC3\xA1l", "Ren\xC3\xA9  "},
-      {"Abcdef\xC3\xA9", "x", "Abcdef ", "x      "},  // the seventh byte would split \xC3\xA9
-  };
+  const auto& cases = kNamecases;  // tests/examples.h
   for (const auto& c : cases) {
     numArryval = 0;
     std::string input = std::string("1 ") + c.last + " " + c.first + " 10 40 40";
@@ -131,8 +120,8 @@ TEST_F(Records, ATwoWordNameFeedsTheNextQuestion) {
   numArryval = 0;
   consolememory("5\nVan Dyke\n12\n40\n30\n");
   enterdata();
-  EXPECT_EQ(lastname(0), "Van    ");
-  EXPECT_EQ(firstname(0), "Dyke   ");
+  EXPECT_EQ(lastname(0), padded("Van"));
+  EXPECT_EQ(firstname(0), padded("Dyke"));
   EXPECT_EQ(aryEmprate[0], 12);
   EXPECT_EQ(aryEmpwk2hrs[0], 30);
 }
@@ -196,7 +185,7 @@ TEST_F(Records, EditOfARecordAboveTheCountWritesThatRecord) {
   consolememory("5 1005 Ng Bo 9 40 40");
   editdata();
   EXPECT_EQ(aryEmpid[4], 1005);
-  EXPECT_EQ(lastname(4), "Ng     ");
+  EXPECT_EQ(lastname(4), padded("Ng"));
   consolememory("");
   displaydata();
   EXPECT_EQ(consoleoutput().find("1005"), std::string::npos) << "record 5 is not in use with count 3";
@@ -204,7 +193,7 @@ TEST_F(Records, EditOfARecordAboveTheCountWritesThatRecord) {
   initarry();
   consolememory("");
   displaydata();
-  EXPECT_NE(consoleoutput().find("\n1005\tNg     \tBo     \t   9\t 0\t 0\t 0\t0\t0"), std::string::npos);
+  EXPECT_NE(consoleoutput().find("\n1005\t" + padded("Ng") + "\t" + padded("Bo") + "\t   9\t 0\t 0\t 0\t0\t0"), std::string::npos);
 }
 
 TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
@@ -225,7 +214,7 @@ TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
             "\nEnter number of employee record to edit: " +
             recordquestions(numTablesize, true));
   EXPECT_EQ(aryEmpid[numTablesize - 1], 9);
-  EXPECT_EQ(lastname(numTablesize - 1), "A      ");
+  EXPECT_EQ(lastname(numTablesize - 1), padded("A"));
 }
 
 // A full table, every record with names of its own: each record's ID and

@@ -65,14 +65,14 @@ TEST_F(Reports, EmptyRecordsAndUncomputedRecords) {
   EXPECT_EQ(consoleoutput(), std::string(kListhead) +
                                  "\nNo data for employee"
                                  "\nNo data for employee"
-                                 "\n7\tGray   \tJo     \t   12.5\t 0\t 0\t 0\t0\t0"
+                                 "\n7\t" + padded("Gray") + "\t" + padded("Jo") + "\t   12.5\t 0\t 0\t 0\t0\t0"
                                  "\nNo data for employee");
   consolememory("");
   displaydata2();
   EXPECT_EQ(consoleoutput(), std::string(kNumberedhead) +
                                  "\n 1.) No data for employee"
                                  "\n 2.) No data for employee"
-                                 "\n 3.) 7\tGray   \tJo     \t   12.5\t 0\t 0\t 0\t0\t0"
+                                 "\n 3.) 7\t" + padded("Gray") + "\t" + padded("Jo") + "\t   12.5\t 0\t 0\t 0\t0\t0"
                                  "\n 4.) No data for employee");
 }
 
@@ -86,7 +86,7 @@ TEST_F(Reports, RecordNumbersOfTheFullTable) {
   displaydata2();
   std::string out(consoleoutput());
   EXPECT_NE(out.find("\n 8.) No data for employee\n 9.) 1001\t"), std::string::npos);
-  EXPECT_NE(out.find("\n10.) 1001\tSmith  "), std::string::npos);
+  EXPECT_NE(out.find("\n10.) 1001\t" + padded("Smith")), std::string::npos);
   EXPECT_NE(out.find("\n99.) No data for employee\n100.) 1001\t"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 6 - (kExamplerow.size() + 1)), std::string("\n100.) ") + kExamplerow);
 }
@@ -97,8 +97,9 @@ TEST_F(Reports, NamesAreWrittenAsWholeFields) {
   aryEmplname[3] = '\0';  // whatever the field holds goes out as it is
   consolememory("");
   displaydata();
-  const char row[] = "\n5\tLi \0   \tJohnson\t   1e+06\t 0\t 0\t 0\t0\t0";
-  EXPECT_EQ(consoleoutput().substr(kListhead.size()), std::string(row, sizeof row - 1));
+  std::string row = "\n5\t" + padded("Li") + "\t" + padded("Johnson") + "\t   1e+06\t 0\t 0\t 0\t0\t0";
+  row[3 + 3] = '\0';  // the last name's fourth byte
+  EXPECT_EQ(consoleoutput().substr(kListhead.size()), row);
 }
 
 // ---- The pay file ------------------------------------------------------------------------------
@@ -148,7 +149,7 @@ TEST_F(Payfile, WorkedExampleEmptyAndUncomputedRecords) {
   savedata();
   EXPECT_EQ(readfile(kPayfile), std::string(kFilehead) + "\r\n" + kFileexample +
                                       "\r\nNo data for employee"
-                                      "\r\n42\tUncomp \tUted   \t9.5\t41\t38\t0\t0\t0\t0\t0\t0\t0\t0\t0");
+                                      "\r\n42\t" + padded("Uncomp") + "\t" + padded("Uted") + "\t9.5\t41\t38\t0\t0\t0\t0\t0\t0\t0\t0\t0");
 }
 
 TEST_F(Payfile, ASecondShorterSaveLeavesNothingOfTheFirst) {

@@ -86,3 +86,20 @@ inline const Printedcase kPrintedcases[] = {
     {25.55, 32.5, 8, "40.5\t0\t1034.78\t82.782\t51.7388\t31.0433\t20.6955\t186.26\t848.516"},
     {43.25, 35.86, 73.36, "75.86\t33.36\t5445.18\t435.614\t272.259\t163.355\t108.904\t980.132\t4465.04"},
 };
+
+// Names as typed and as their fields store them: filled with spaces, or cut
+// to the field's width, never inside a UTF-8 character.
+struct Namecase {
+  const char* last;
+  const char* first;  // typed, and as stored
+  const char* laststored;
+  const char* firststored;
+};
+inline const Namecase kNamecases[] = {
+    {"Smith", "Ann", "Smith  ", "Ann    "},
+    {"Johnson", "Abigail", "Johnson", "Abigail"},
+    {"Fernandez", "Maximilian", "Fernand", "Maximil"},
+    {"M\xC3\xBCllerin", "J\xC3\xBCrgen", "M\xC3\xBCller", "J\xC3\xBCrgen"},
+    {"Gonz\xC3\xA1lez", "Ren\xC3\xA9", "Gonz\xC3\xA1l", "Ren\xC3\xA9  "},
+    {"Abcdef\xC3\xA9", "x", "Abcdef ", "x      "},  // the seventh byte would split \xC3\xA9
+};

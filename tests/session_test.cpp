@@ -198,12 +198,12 @@ TEST_F(Sessions, CountLoweredAndRaisedKeepsTheRecords) {
   // Count 3: three rows; count 5: all five back with their computed figures.
   std::string three =
       kListhead +
-      "\n1\tA      \ta      \t   1\t 80\t 0\t 80\t14.4\t65.6"
-      "\n2\tB      \tb      \t   2\t 80\t 0\t 160\t28.8\t131.2"
-      "\n3\tC      \tc      \t   3\t 80\t 0\t 240\t43.2\t196.8";
+      "\n1\t" + padded("A") + "\t" + padded("a") + "\t   1\t 80\t 0\t 80\t14.4\t65.6"
+      "\n2\t" + padded("B") + "\t" + padded("b") + "\t   2\t 80\t 0\t 160\t28.8\t131.2"
+      "\n3\t" + padded("C") + "\t" + padded("c") + "\t   3\t 80\t 0\t 240\t43.2\t196.8";
   std::string five = three +
-                     "\n4\tD      \td      \t   4\t 80\t 0\t 320\t57.6\t262.4"
-                     "\n5\tE      \te      \t   5\t 80\t 0\t 400\t72\t328";
+                     "\n4\t" + padded("D") + "\t" + padded("d") + "\t   4\t 80\t 0\t 320\t57.6\t262.4"
+                     "\n5\t" + padded("E") + "\t" + padded("e") + "\t   5\t 80\t 0\t 400\t72\t328";
   size_t start = out.find(kCount, kStart.size() + 1);
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(out.substr(start), kCount + kMenu + three + kMenu + kCount + kMenu + five + kMenu + kExit +
@@ -220,14 +220,14 @@ TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
                         .output;
   std::string edit =
       kNumberedhead +
-      "\n 1.) 1001\tSmith  \tAnn    \t   10\t 0\t 0\t 0\t0\t0"
+      "\n 1.) 1001\t" + padded("Smith") + "\t" + padded("Ann") + "\t   10\t 0\t 0\t 0\t0\t0"
       "\nEnter number of employee record to edit: " +
       recordquestions(1, true);
   std::string rates = kApproval + kPasscodeprompt +
                       ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.0765", "0.06", "0.03", "0.02"});
   std::string listing =
       kListhead +
-      "\n1002\tJones  \tBob    \t   20\t 80\t 0\t 1600\t298.4\t1301.6";
+      "\n1002\t" + padded("Jones") + "\t" + padded("Bob") + "\t   20\t 80\t 0\t 1600\t298.4\t1301.6";
   size_t start = out.find(edit);
   ASSERT_NE(start, std::string::npos) << out;
   EXPECT_EQ(out.substr(start), edit + kMenu + rates + kMenu + kMenu + listing + kMenu + kExit + kFarewell);

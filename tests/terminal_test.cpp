@@ -1419,16 +1419,16 @@ TEST_F(OnTerminal, APathInAMessageCannotReprogramTheScreen) {
 // keeps every byte either way.
 TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
   const struct {
-    std::string field;  // the last name as stored: seven bytes
+    std::string field;  // the last name as stored: the field's width
     std::string shown;  // as the terminal shows it
   } names[] = {
-      {"\x1b(0ab  ", "?(0ab  "},       // ESC: line graphics from here on
-      {"\x1b[8m   ", "?[8m   "},       // the rest hidden
-      {"\x1b[6n   ", "?[6n   "},       // a report typed into the input
-      {"\x01\x7f" "a    ", "??a    "},  // C0 and DEL
-      {"b\x9b" "6n   ", "b?6n   "},     // a lone C1 byte
-      {"c\xc2\x9b" "6n  ", "c??6n  "},  // U+009B written as UTF-8
-      {"\xc4\x80z    ", "\xc4\x80z    "},  // U+0100: its 0x80 continues it
+      {padded("\x1b(0ab"), padded("?(0ab")},  // ESC: line graphics from here on
+      {padded("\x1b[8m"), padded("?[8m")},  // the rest hidden
+      {padded("\x1b[6n"), padded("?[6n")},  // a report typed into the input
+      {padded("\x01\x7f" "a"), padded("??a")},  // C0 and DEL
+      {padded("b\x9b" "6n"), padded("b?6n")},  // a lone C1 byte
+      {padded("c\xc2\x9b" "6n"), padded("c??6n")},  // U+009B written as UTF-8
+      {padded("\xc4\x80z"), padded("\xc4\x80z")},  // U+0100: its 0x80 continues it
   };
   std::string typed = "1 " + std::to_string(std::size(names)) + " 1 1\r";
   for (size_t n = 0; n < std::size(names); ++n) {
@@ -1459,10 +1459,10 @@ TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
     for (size_t n = 0; n < std::size(names); ++n) {
       SCOPED_TRACE(testing::PrintToString(names[n].field));
       const std::string id = std::to_string(1001 + n) + "\t";
-      EXPECT_NE(shown.find(lines + id + (pipe ? names[n].field : names[n].shown) + "\tAnn    \t   10\t"),
+      EXPECT_NE(shown.find(lines + id + (pipe ? names[n].field : names[n].shown) + "\t" + padded("Ann") + "\t   10\t"),
                 std::string::npos)
           << testing::PrintToString(shown);
-      EXPECT_NE(payfile.find("\r\n" + id + names[n].field + "\tAnn    \t10\t"), std::string::npos)
+      EXPECT_NE(payfile.find("\r\n" + id + names[n].field + "\t" + padded("Ann") + "\t10\t"), std::string::npos)
           << testing::PrintToString(payfile);
     }
   }
