@@ -107,13 +107,13 @@ const Seedpurpose kSessionseeds[] = {
      3, "\r\n" + kLeefiledrates},
     {"full-table", "a full table entered, its last record edited, computed and saved",
      {{"Please enter ID number for employee #" + std::to_string(numTablesize) + ": ", 1},
-      {"\nPlease enter at most 100 sales persons.", 0}, {kSaved, 1}, {kInvalid, 0}},
+      {kAtmost, 0}, {kSaved, 1}, {kInvalid, 0}},
      numTablesize, "\r\n" + kEditedafterfiled},
     {"invalid-selections", "every kind of refused selection, and a count above the table",
-     {{kInvalid, 7}, {"\nPlease enter at most 100 sales persons.", 1}, {kSaved, 0}}, -1, ""},
+     {{kInvalid, 7}, {kAtmost, 1}, {kSaved, 0}}, -1, ""},
     {"messy", "every read's notice, names cut, record numbers outside the table, a wrong passcode, saved",
      {{"\nPlease enter a whole number from -32768 to 32767.", 2}, {"\nPlease enter a number.", 3},
-      {"\nPlease enter a record number from 1 to 100.", 2}, {kApproval + kPasscodeprompt + kMenu, 1},
+      {kRecordrange, 2}, {kApproval + kPasscodeprompt + kMenu, 1},
       {"Current FICA rate", 0}, {kSaved, 1}, {kInvalid, 0}},
      3, "\r\n26\t" + padded("G\xC3\xBCnther") + "\t" + padded("\xC3\x89mile") + "\t1.5\t1\t2\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
 };
@@ -138,10 +138,10 @@ TEST(Corpus, SessionSeedsStillDriveWhatTheySay) {
     for (const auto& [text, times] : purpose.shown)
       EXPECT_EQ(occurrences(s.output, text), size_t(times)) << testing::PrintToString(text);
     if (purpose.rows < 0) {
-      EXPECT_FALSE(std::filesystem::exists(folder + "/pay1.txt"));
+      EXPECT_FALSE(std::filesystem::exists(folder + "/" + kPayfile));
     } else {
       // Two empty lines, the header and the dash rows, then a line a record.
-      const std::string file = readfile(folder + "/pay1.txt");
+      const std::string file = readfile(folder + "/" + kPayfile);
       EXPECT_EQ(occurrences(file, "\r\n"), size_t(4 + purpose.rows));
       EXPECT_NE(file.find(purpose.row), std::string::npos) << file;
     }

@@ -46,8 +46,7 @@ TEST_F(Records, CountAboveTheTableAndUnreadableCountsAreAskedAgain) {
   EXPECT_EQ(numEmp, 3);
   EXPECT_EQ(numArryval, 2);
   EXPECT_EQ(consoleoutput(),
-            "\nPlease enter number of sales persons: "
-            "\nPlease enter at most 100 sales persons."
+            "\nPlease enter number of sales persons: " + kAtmost +
             "\nPlease enter number of sales persons: ");
   // The refused count left the rest of its line pending.
   EXPECT_EQ(pendinginput(), "\nabc\n40000\n2");
@@ -203,14 +202,11 @@ TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
   consolememory(input);
   editdata();
   EXPECT_EQ(consoleoutput().substr(consoleoutput().find("\nEnter")),
-            "\nEnter number of employee record to edit: "
-            "\nPlease enter a record number from 1 to 100."
-            "\nEnter number of employee record to edit: "
-            "\nPlease enter a record number from 1 to 100."
+            "\nEnter number of employee record to edit: " + kRecordrange +
+            "\nEnter number of employee record to edit: " + kRecordrange +
             "\nEnter number of employee record to edit: "
             "\nPlease enter a whole number from -32768 to 32767."
-            "\nEnter number of employee record to edit: "
-            "\nPlease enter a record number from 1 to 100."
+            "\nEnter number of employee record to edit: " + kRecordrange +
             "\nEnter number of employee record to edit: " +
             recordquestions(numTablesize, true));
   EXPECT_EQ(aryEmpid[numTablesize - 1], 9);

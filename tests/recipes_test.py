@@ -84,7 +84,7 @@ def scripted(program, blocks, where, screenfile=None):
             named = re.search(r"--pay-file=(\S+)", block)
             path = os.path.join(folder, named.group(1) if named else facts.PAYFILE)
             check(named is None or not os.path.exists(os.path.join(folder, facts.PAYFILE)),
-                  "%s, block %d saved pay1.txt besides %s" % (where, n, named and named.group(1)))
+                  "%s, block %d saved %s besides %s" % (where, n, facts.PAYFILE, named and named.group(1)))
             pay = open(path, "rb").read()
             os.unlink(path)
             last = n == len(blocks)

@@ -743,7 +743,7 @@ TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
   ASSERT_TRUE(t.prompt(kSelectionprompt));
   EXPECT_NE(t.screen.find("selection: 7\r\n" +
                           onterminal(kNotsaved + "No such file or directory\n" +
-                                     "quenmar: cannot save pay1.txt: No such file or directory\n") +
+                                     "quenmar: cannot save " + kPayfile + ": No such file or directory\n") +
                           "\r\n\r\n"),
             std::string::npos)
       << t.screen;

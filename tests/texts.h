@@ -48,6 +48,9 @@ inline const std::string kMenu =
     "\n\t10.) Exit"
     "\n" + kSelectionprompt;
 inline const std::string kInvalid = "\nSorry selection entered invalid.";
+// The answers to a count above the table and to a record number outside it.
+inline const std::string kAtmost = "\nPlease enter at most " + std::to_string(kTablesize) + " sales persons.";
+inline const std::string kRecordrange = "\nPlease enter a record number from 1 to " + std::to_string(kTablesize) + ".";
 inline const std::string kWarning =
     "\nWarning this action will erase any previous sales person data."
     "\nPlease select option 5 from main menu to perform single record entry."
