@@ -314,7 +314,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   }
   ASSERT_TRUE(t.prompt(kSelectionprompt));
   // The echo of the last answer, then the menu's own line breaks.
-  EXPECT_NE(t.screen.find("#2: 38\r\n\r\n\r\n\r\n\t\tMain Menu"), std::string::npos);
+  EXPECT_NE(t.screen.find("#2: 38\r\n" + onterminal(kMenu)), std::string::npos);
   t.type("2");
   ASSERT_TRUE(t.prompt(kSelectionprompt));
   size_t listing = t.screen.size();
