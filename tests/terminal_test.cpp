@@ -329,7 +329,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
     lines.push_back(shown.substr(at, end - at));
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[0], "3");  // the echoed selection
-  EXPECT_EQ(lines[4], "ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet");
+  EXPECT_EQ(lines[4], kListheader);
   const std::vector<int> stops = {0, 8, 16, 24, 32, 40, 48, 56, 64};
   for (int n = 4; n <= 7; ++n) EXPECT_EQ(fieldcolumns(lines[n]), stops) << lines[n];
   EXPECT_EQ(lines[6], kSmithlisted);
@@ -654,7 +654,7 @@ TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   ASSERT_TRUE(t.reachescall("poll", 1, 30)) << "the program waits for the passcode";
   t.press("1234\r3\r");
   ASSERT_TRUE(t.prompt(kSelectionprompt, 30)) << t.screen;
-  EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
+  EXPECT_NE(t.screen.find("\r\n" + kListheader), std::string::npos) << "selection 3 was kept and listed";
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
 }
@@ -1031,8 +1031,8 @@ TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
     Terminal t(folder, "4711", how);
     ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
     t.type("1 0 6\r1234\r3");
-    ASSERT_TRUE(t.waitfor(c.status == 0 ? "\r\nID  \tLast   \tFirst" : onterminal(kFarewell))) << t.screen;
-    bool listed = t.screen.find("\r\nID  \tLast   \tFirst") != std::string::npos;
+    ASSERT_TRUE(t.waitfor(c.status == 0 ? "\r\n" + kListheader : onterminal(kFarewell))) << t.screen;
+    bool listed = t.screen.find("\r\n" + kListheader) != std::string::npos;
     EXPECT_EQ(listed, c.status == 0) << "selection 3 typed ahead was kept and listed";
     if (c.status == 0) t.type("10 5");
     EXPECT_EQ(t.finish(), c.status);

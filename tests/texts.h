@@ -85,10 +85,11 @@ inline const std::string kSaved = "\nData saved successfully.\n";
 inline const std::string kNotsaved = "\nData could not be saved: ";
 
 // The opening of the screen listing and of the numbered listing: two line
-// breaks, the header row and the dash row.
+// breaks, the header row and the dash row; and the screen listing's header row.
+inline const std::string kListheader = "ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet";
 inline const std::string kListhead =
     "\n\n"
-    "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
+    "\n" + kListheader +
     "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---";
 inline const std::string kNumberedhead =
     "\n\n"
