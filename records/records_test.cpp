@@ -14,8 +14,8 @@ namespace {
 class Records : public testing::Test {
  protected:
   void SetUp() override { resetstate(); }
-  static std::string lastname(int i) { return std::string(aryEmplname + 7 * i, 7); }
-  static std::string firstname(int i) { return std::string(aryEmpfname + 7 * i, 7); }
+  static std::string lastname(int i) { return std::string(aryEmplname + numNamesize * i, numNamesize); }
+  static std::string firstname(int i) { return std::string(aryEmpfname + numNamesize * i, numNamesize); }
 };
 
 // ---- The count question ---------------------------------------------------------------
@@ -147,8 +147,8 @@ TEST_F(Records, UnreadableAnswersAreAskedAgain) {
             "\n\nPlease enter ID number for employee #1: "
             "\nPlease enter a whole number from -32768 to 32767."
             "\nPlease enter ID number for employee #1: "
-            "Please enter last name for employee #1 (7 character Max): "
-            "Please enter first name for employee #1 (7 character Max): "
+            "Please enter last name for employee #1" + kNamemax +
+            "Please enter first name for employee #1" + kNamemax +
             "Please enter payrate for employee #1: "
             "\nPlease enter a number."
             "\nPlease enter payrate for employee #1: "
@@ -223,7 +223,7 @@ TEST_F(Records, AFullTableKeepsEveryRecordsFieldsApart) {
   initarry();
   ASSERT_EQ(numArryval, numTablesize - 1);
   std::string input;
-  auto name = [](char kind, int i) { return kind + std::to_string(100000 + i).substr(1); };  // 6 bytes and a space
+  auto name = [](char kind, int i) { return kind + std::to_string(100000 + i).substr(1); };  // 6 bytes
   for (int i = 0; i < numTablesize; ++i)
     input += std::to_string(i + 1) + " " + name('L', i) + " " + name('F', i) + " 10 40 40\n";
   consolememory(input);
@@ -231,8 +231,8 @@ TEST_F(Records, AFullTableKeepsEveryRecordsFieldsApart) {
   for (int i = 0; i < numTablesize; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(aryEmpid[i], i + 1);
-    EXPECT_EQ(lastname(i), name('L', i) + " ");
-    EXPECT_EQ(firstname(i), name('F', i) + " ");
+    EXPECT_EQ(lastname(i), padded(name('L', i)));
+    EXPECT_EQ(firstname(i), padded(name('F', i)));
     EXPECT_EQ(aryEmprate[i], 10);
     if (HasFailure()) break;  // the first record that went wrong tells
   }

@@ -957,8 +957,8 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
       {"the end after a full line", "1\n", nullptr, kStart + kCount,
        "quenmar: line 2: number of sales persons: end of input\n", "<missing>"},
       {"the end in a record, after blank lines", "1 1 1 1\n1001 Smith\n\n \n", nullptr,
-       kStart + kCount + kMenu + entered + "Please enter last name for employee #1 (7 character Max): " +
-           "Please enter first name for employee #1 (7 character Max): ",
+       kStart + kCount + kMenu + entered + "Please enter last name for employee #1" + kNamemax +
+           "Please enter first name for employee #1" + kNamemax,
        "quenmar: line 5: first name of record 1: end of input\n", "<missing>"},
       {"the end at a tax rate", "1 0 6 4321 0.07\n", "4321",
        kStart + kCount + kMenu + kApproval + kPasscodeprompt + rateask(0, "0.08") + rateconfirm(0, "0.07") +

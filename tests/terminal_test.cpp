@@ -307,7 +307,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   for (int r = 0; r < 2; ++r) {
     for (int q = 0; q < 6; ++q) {
       std::string text = std::string("Please enter ") + prompts[q] + " for employee #" + char('1' + r) +
-                         (q == 1 || q == 2 ? " (" + std::to_string(kNamewidth) + " character Max): " : ": ");
+                         (q == 1 || q == 2 ? kNamemax : ": ");
       ASSERT_TRUE(t.prompt(text)) << t.screen;
       t.type(records[r][q]);
     }
@@ -418,7 +418,7 @@ TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
       {"1", kCount.substr(1)},
       {"1 1", kSelectionprompt},
       {"1 1 1 1", "Please enter ID number for employee #1: "},
-      {"1 1 1 1 7 Lee", "Please enter first name for employee #1 (7 character Max): "},
+      {"1 1 1 1 7 Lee", "Please enter first name for employee #1" + kNamemax},
   };
   for (const auto& c : cases) {
     Terminal t(folder, "4711");

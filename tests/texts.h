@@ -60,6 +60,9 @@ inline const std::string kExit =
     "\nEnter 1 to return to main menu or 5 to exit: ";
 inline const std::string kStart = kSplash + kWelcome;
 
+// What a name's question says after it: the field's width.
+inline const std::string kNamemax = " (" + std::to_string(kNamewidth) + " character Max): ";
+
 // The six questions of record number n, after the two line breaks that
 // open a record: as bulk entry asks them, or as the edit does.
 inline std::string recordquestions(int n, bool edit) {
@@ -70,7 +73,7 @@ inline std::string recordquestions(int n, bool edit) {
   for (const char* field : {"last name", "first name"}) {
     all += std::string("Please enter ") + field + " for employee #";
     all += number;
-    all += " (" + std::to_string(kNamewidth) + " character Max): ";
+    all += kNamemax;
   }
   for (const char* field : {edit ? "pay rate" : "payrate", "week 1 hours", "week 2 hours"}) {
     all += std::string("Please enter ") + field + " for employee #";
