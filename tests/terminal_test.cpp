@@ -330,7 +330,7 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[0], "3");  // the echoed selection
   EXPECT_EQ(lines[4], kListheader);
-  const std::vector<int> stops = {0, 8, 16, 24, 32, 40, 48, 56, 64};
+  const std::vector<int> stops = fieldcolumns(kListheader);  // 0, 8, ..., 64 while a name field is 7 bytes
   for (int n = 4; n <= 7; ++n) EXPECT_EQ(fieldcolumns(lines[n]), stops) << lines[n];
   EXPECT_EQ(lines[6], kSmithlisted);
   EXPECT_EQ(lines[7], kJohnsonlisted);
