@@ -167,7 +167,7 @@ def factsdiffering():
 
 
 def islistinghead(line):
-    return line.lstrip().startswith(b"ID  \tLast   \tFirst")
+    return line.lstrip().startswith(b"ID  \tLast")
 
 
 def ispayfilehead(line):
