@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "records.h"
+#include "tests/examples.h"
 #include "tests/session.h"
 #include "tests/texts.h"
 
@@ -93,9 +94,9 @@ struct Seedpurpose {
 
 const Seedpurpose kSessionseeds[] = {
     {"typical", "two records in bulk, one empty, computed, listed and saved",
-     {{"\n1001\tSmith  \tAnn    \t   10\t 80\t 5\t 875\t157.5\t717.5", 1}, {"\nNo data for employee", 1},
+     {{"\n" + kSmithlisted, 1}, {"\nNo data for employee", 1},
       {kSaved, 1}, {kInvalid, 0}},
-     2, "\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875\t70\t43.75\t26.25\t17.5\t157.5\t717.5"},
+     2, "\r\n" + kSmithfiled},
     {"edit-and-rates", "three records, the second edited, every rate changed with the right passcode, saved",
      {{"Enter number of employee record to edit: ", 1},
       {"FICA rate successfully changed.  New FICA rate: 0.0765\n", 1},
@@ -103,18 +104,18 @@ const Seedpurpose kSessionseeds[] = {
       {"State tax rate successfully changed.  New State tax rate: 0.03\n", 1},
       {"City tax rate successfully changed.  New City tax rate: 0.02\n", 1},
       {kSaved, 1}, {kInvalid, 0}},
-     3, "\r\n7\tLee    \tKim    \t20\t40\t40\t80\t0\t1600\t122.4\t96\t48\t32\t298.4\t1301.6"},
+     3, "\r\n" + kLeefiledrates},
     {"full-table", "a full table entered, its last record edited, computed and saved",
      {{"Please enter ID number for employee #" + std::to_string(numTablesize) + ": ", 1},
-      {"\nPlease enter at most 100 sales persons.", 0}, {kSaved, 1}, {kInvalid, 0}},
-     numTablesize, "\r\n9\tZ      \tZ      \t1\t1\t1\t78\t4\t966\t77.28\t48.3\t28.98\t19.32\t173.88\t792.12"},
+      {kAtmost, 0}, {kSaved, 1}, {kInvalid, 0}},
+     numTablesize, "\r\n" + kEditedafterfiled},
     {"invalid-selections", "every kind of refused selection, and a count above the table",
-     {{kInvalid, 7}, {"\nPlease enter at most 100 sales persons.", 1}, {kSaved, 0}}, -1, ""},
+     {{kInvalid, 7}, {kAtmost, 1}, {kSaved, 0}}, -1, ""},
     {"messy", "every read's notice, names cut, record numbers outside the table, a wrong passcode, saved",
      {{"\nPlease enter a whole number from -32768 to 32767.", 2}, {"\nPlease enter a number.", 3},
-      {"\nPlease enter a record number from 1 to 100.", 2}, {kApproval + kPasscodeprompt + kMenu, 1},
+      {kRecordrange, 2}, {kApproval + kPasscodeprompt + kMenu, 1},
       {"Current FICA rate", 0}, {kSaved, 1}, {kInvalid, 0}},
-     3, "\r\n26\tG\xC3\xBCnthe\t\xC3\x89mile \t1.5\t1\t2\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
+     3, "\r\n26\t" + padded("G\xC3\xBCnther") + "\t" + padded("\xC3\x89mile") + "\t1.5\t1\t2\t0\t0\t0\t0\t0\t0\t0\t0\t0"},
 };
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -137,10 +138,10 @@ TEST(Corpus, SessionSeedsStillDriveWhatTheySay) {
     for (const auto& [text, times] : purpose.shown)
       EXPECT_EQ(occurrences(s.output, text), size_t(times)) << testing::PrintToString(text);
     if (purpose.rows < 0) {
-      EXPECT_FALSE(std::filesystem::exists(folder + "/pay1.txt"));
+      EXPECT_FALSE(std::filesystem::exists(folder + "/" + kPayfile));
     } else {
       // Two empty lines, the header and the dash rows, then a line a record.
-      const std::string file = readfile(folder + "/pay1.txt");
+      const std::string file = readfile(folder + "/" + kPayfile);
       EXPECT_EQ(occurrences(file, "\r\n"), size_t(4 + purpose.rows));
       EXPECT_NE(file.find(purpose.row), std::string::npos) << file;
     }

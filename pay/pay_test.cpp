@@ -8,6 +8,7 @@
 #include "pay.h"
 #include "records.h"
 #include "dialogue.h"
+#include "tests/examples.h"
 #include "tests/tablestate.h"
 #include "tests/texts.h"
 
@@ -29,38 +30,10 @@ class Pay : public testing::Test {
 
 // ---- The computation ----------------------------------------------------------------
 
-struct PayCase {
-  double rate, wk1, wk2;
-  double rates[4];  // FICA, federal, state, city
-  double ot, reg, gross, fica, fed, state, city, total, net;
-};
-
-// Expected figures are the stored doubles, written to 17 significant digits
-// where they are not short decimals; any reordering or fusing of the
-// operations changes the last digits of the second group.
-const PayCase paycases[] = {
-    {10, 45, 50, {0.08, 0.05, 0.03, 0.02}, 15, 80, 1025, 82, 51.25, 30.75, 20.5, 184.5, 840.5},
-    {12.5, 42.5, 38, {0.08, 0.05, 0.03, 0.02}, 2.5, 78, 1021.875, 81.75, 51.09375, 30.65625, 20.4375, 183.9375, 837.9375},
-    {10, 45, 40, {0.08, 0.05, 0.03, 0.02}, 5, 80, 875, 70, 43.75, 26.25, 17.5, 157.5, 717.5},
-    {10, 40, 40, {0.08, 0.05, 0.03, 0.02}, 0, 80, 800, 64, 40, 24, 16, 144, 656},
-    {10, 50, 30, {0.08, 0.05, 0.03, 0.02}, 10, 70, 850, 68, 42.5, 25.5, 17, 153, 697},
-    {15, -5, 45, {0.08, 0.05, 0.03, 0.02}, 5, 35, 637.5, 51, 31.875, 19.125, 12.75, 114.75, 522.75},
-    {0, 0, 0, {0.08, 0.05, 0.03, 0.02}, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {-10, 45, 40, {0.08, 0.05, 0.03, 0.02}, 5, 80, -875, -70, -43.75, -26.25, -17.5, -157.5, -717.5},
-    // Rates changed by the manager.
-    {10, 45, 40, {0, 0, 0, 0}, 5, 80, 875, 0, 0, 0, 0, 0, 875},
-    {10, 45, 40, {8, 0.05, 0.03, 0.02}, 5, 80, 875, 7000, 43.75, 26.25, 17.5, 7087.5, -6212.5},
-    {10, 45, 40, {-0.01, 0.05, 0.03, 0.02}, 5, 80, 875, -8.75, 43.75, 26.25, 17.5, 78.75, 796.25},
-    {10, 45, 40, {0.0765, 0.06, 0.03, 0.02}, 5, 80, 875, 66.9375, 52.5, 26.25, 17.5, 163.1875, 711.8125},
-    // Rounding in every step.
-    {13.37, 41.3, 39.9, {0.08, 0.05, 0.03, 0.02}, 1.2999999999999972, 79.9, 1094.3345, 87.54675999999999,
-     54.716725, 32.830034999999995, 21.886689999999998, 196.98021, 897.35429},
-    {17.23, 47.77, 43.19, {0.08, 0.05, 0.03, 0.02}, 10.96, 80, 1661.6612, 132.932896, 83.08306,
-     49.849835999999996, 33.233224, 299.099016, 1362.562184},
-};
-
+// The cases are the table of worked examples' (tests/examples.h), every
+// step's stored double.
 TEST_F(Pay, EveryStepStoredInOrder) {
-  for (const PayCase& c : paycases) {
+  for (const Paycase& c : kPaycases) {
     onerecord(c.rate, c.wk1, c.wk2);
     dblFicart = c.rates[0];
     dblFedrt = c.rates[1];
@@ -86,21 +59,7 @@ TEST_F(Pay, EveryStepStoredInOrder) {
 // turn changes a printed digit. Expected: the nine computed fields as the
 // listing and the pay file print them, regular hours to net pay.
 TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
-  struct {
-    double rate, wk1, wk2;
-    const char* printed;
-  } cases[] = {
-      {31.5, 57.29, 46.44, "80\t23.73\t3641.24\t291.299\t182.062\t109.237\t72.8248\t655.424\t2985.82"},
-      {8.42, 60, 19.25, "59.25\t20\t751.485\t60.1188\t37.5742\t22.5445\t15.0297\t135.267\t616.218"},
-      {57.15, 17, 72.75, "57\t32.75\t6065.04\t485.203\t303.252\t181.951\t121.301\t1091.71\t4973.34"},
-      {47.61, 73, 6, "46\t33\t4546.75\t363.74\t227.338\t136.403\t90.9351\t818.416\t3728.34"},
-      {19.58, 29, 43.5, "69\t3.5\t1453.82\t116.305\t72.6908\t43.6144\t29.0763\t261.687\t1192.13"},
-      {10.3, 32.3, 52.3, "72.3\t12.3\t934.725\t74.778\t46.7363\t28.0418\t18.6945\t168.251\t766.475"},
-      {37.43, 59.5, 5.75, "45.75\t19.5\t2807.25\t224.58\t140.363\t84.2175\t56.145\t505.305\t2301.95"},
-      {13.67, 66, 18.5, "58.5\t26\t1332.83\t106.626\t66.6412\t39.9847\t26.6565\t239.908\t1092.92"},
-      {25.55, 32.5, 8, "40.5\t0\t1034.78\t82.782\t51.7388\t31.0433\t20.6955\t186.26\t848.516"},
-      {43.25, 35.86, 73.36, "75.86\t33.36\t5445.18\t435.614\t272.259\t163.355\t108.904\t980.132\t4465.04"},
-  };
+  const auto& cases = kPrintedcases;  // tests/examples.h
   for (const auto& c : cases) {
     onerecord(c.rate, c.wk1, c.wk2);
     computepay();
@@ -190,7 +149,7 @@ TEST_F(Pay, PrintedFiguresPinTheOrderOfOperations) {
   }
   EXPECT_EQ(undecided, "") << "the cases no longer tell the program's order (" << ours
                            << ") from each of these, which print every case alike:" << undecided
-                           << "\nAdd to the cases above a record (rate, week 1, week 2, and the figures as the program "
+                           << "\nAdd to kPrintedcases (tests/examples.h) a record (rate, week 1, week 2, and the figures as the program "
                               "prints them) whose figures printedby(order, rate, week 1, week 2) prints otherwise for "
                               "each order named: a rate with many significant digits and hours above the week's "
                            << dblWeeklimit << " usually does.";

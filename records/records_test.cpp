@@ -5,6 +5,7 @@
 #include "records.h"
 #include "reports.h"
 #include "dialogue.h"
+#include "tests/examples.h"
 #include "tests/tablestate.h"
 #include "tests/texts.h"
 
@@ -13,8 +14,8 @@ namespace {
 class Records : public testing::Test {
  protected:
   void SetUp() override { resetstate(); }
-  static std::string lastname(int i) { return std::string(aryEmplname + 7 * i, 7); }
-  static std::string firstname(int i) { return std::string(aryEmpfname + 7 * i, 7); }
+  static std::string lastname(int i) { return std::string(aryEmplname + numNamesize * i, numNamesize); }
+  static std::string firstname(int i) { return std::string(aryEmpfname + numNamesize * i, numNamesize); }
 };
 
 // ---- The count question ---------------------------------------------------------------
@@ -45,8 +46,7 @@ TEST_F(Records, CountAboveTheTableAndUnreadableCountsAreAskedAgain) {
   EXPECT_EQ(numEmp, 3);
   EXPECT_EQ(numArryval, 2);
   EXPECT_EQ(consoleoutput(),
-            "\nPlease enter number of sales persons: "
-            "\nPlease enter at most 100 sales persons."
+            "\nPlease enter number of sales persons: " + kAtmost +
             "\nPlease enter number of sales persons: ");
   // The refused count left the rest of its line pending.
   EXPECT_EQ(pendinginput(), "\nabc\n40000\n2");
@@ -70,8 +70,8 @@ TEST_F(Records, BulkEntryAsksSixQuestionsPerRecord) {
   EXPECT_EQ(consoleoutput(),
             recordquestions(1, false));
   EXPECT_EQ(aryEmpid[0], 1001);
-  EXPECT_EQ(lastname(0), "Smith  ");
-  EXPECT_EQ(firstname(0), "Ann    ");
+  EXPECT_EQ(lastname(0), padded("Smith"));
+  EXPECT_EQ(firstname(0), padded("Ann"));
   EXPECT_EQ(aryEmprate[0], 10);
   EXPECT_EQ(aryEmpwk1hrs[0], 45);
   EXPECT_EQ(aryEmpwk2hrs[0], 40);
@@ -103,19 +103,7 @@ TEST_F(Records, NoRecordsInUseAsksNothing) {
 }
 
 TEST_F(Records, NamesAreCutOrFilledToSevenCharacters) {
-  struct {
-    const char* last;
-    const char* first;  // typed, and as stored
-    const char* laststored;
-    const char* firststored;
-  } cases[] = {
-      {"Smith", "Ann", "Smith  ", "Ann    "},
-      {"Johnson", "Abigail", "Johnson", "Abigail"},
-      {"Fernandez", "Maximilian", "Fernand", "Maximil"},
-      {"M\xC3\xBCllerin", "J\xC3\xBCrgen", "M\xC3\xBCller", "J\xC3\xBCrgen"},
-      {"Gonz\xC3\xA1lez", "Ren\xC3\xA9", "Gonz\xC3\xA1l", "Ren\xC3\xA9  "},
-      {"Abcdef\xC3\xA9", "x", "Abcdef ", "x      "},  // the seventh byte would split \xC3\xA9
-  };
+  const auto& cases = kNamecases;  // tests/examples.h
   for (const auto& c : cases) {
     numArryval = 0;
     std::string input = std::string("1 ") + c.last + " " + c.first + " 10 40 40";
@@ -131,8 +119,8 @@ TEST_F(Records, ATwoWordNameFeedsTheNextQuestion) {
   numArryval = 0;
   consolememory("5\nVan Dyke\n12\n40\n30\n");
   enterdata();
-  EXPECT_EQ(lastname(0), "Van    ");
-  EXPECT_EQ(firstname(0), "Dyke   ");
+  EXPECT_EQ(lastname(0), padded("Van"));
+  EXPECT_EQ(firstname(0), padded("Dyke"));
   EXPECT_EQ(aryEmprate[0], 12);
   EXPECT_EQ(aryEmpwk2hrs[0], 30);
 }
@@ -159,8 +147,8 @@ TEST_F(Records, UnreadableAnswersAreAskedAgain) {
             "\n\nPlease enter ID number for employee #1: "
             "\nPlease enter a whole number from -32768 to 32767."
             "\nPlease enter ID number for employee #1: "
-            "Please enter last name for employee #1 (7 character Max): "
-            "Please enter first name for employee #1 (7 character Max): "
+            "Please enter last name for employee #1" + kNamemax +
+            "Please enter first name for employee #1" + kNamemax +
             "Please enter payrate for employee #1: "
             "\nPlease enter a number."
             "\nPlease enter payrate for employee #1: "
@@ -196,7 +184,7 @@ TEST_F(Records, EditOfARecordAboveTheCountWritesThatRecord) {
   consolememory("5 1005 Ng Bo 9 40 40");
   editdata();
   EXPECT_EQ(aryEmpid[4], 1005);
-  EXPECT_EQ(lastname(4), "Ng     ");
+  EXPECT_EQ(lastname(4), padded("Ng"));
   consolememory("");
   displaydata();
   EXPECT_EQ(consoleoutput().find("1005"), std::string::npos) << "record 5 is not in use with count 3";
@@ -204,7 +192,7 @@ TEST_F(Records, EditOfARecordAboveTheCountWritesThatRecord) {
   initarry();
   consolememory("");
   displaydata();
-  EXPECT_NE(consoleoutput().find("\n1005\tNg     \tBo     \t   9\t 0\t 0\t 0\t0\t0"), std::string::npos);
+  EXPECT_NE(consoleoutput().find("\n1005\t" + padded("Ng") + "\t" + padded("Bo") + "\t   9\t 0\t 0\t 0\t0\t0"), std::string::npos);
 }
 
 TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
@@ -214,18 +202,15 @@ TEST_F(Records, EditRefusesRecordNumbersOutsideTheTable) {
   consolememory(input);
   editdata();
   EXPECT_EQ(consoleoutput().substr(consoleoutput().find("\nEnter")),
-            "\nEnter number of employee record to edit: "
-            "\nPlease enter a record number from 1 to 100."
-            "\nEnter number of employee record to edit: "
-            "\nPlease enter a record number from 1 to 100."
+            "\nEnter number of employee record to edit: " + kRecordrange +
+            "\nEnter number of employee record to edit: " + kRecordrange +
             "\nEnter number of employee record to edit: "
             "\nPlease enter a whole number from -32768 to 32767."
-            "\nEnter number of employee record to edit: "
-            "\nPlease enter a record number from 1 to 100."
+            "\nEnter number of employee record to edit: " + kRecordrange +
             "\nEnter number of employee record to edit: " +
             recordquestions(numTablesize, true));
   EXPECT_EQ(aryEmpid[numTablesize - 1], 9);
-  EXPECT_EQ(lastname(numTablesize - 1), "A      ");
+  EXPECT_EQ(lastname(numTablesize - 1), padded("A"));
 }
 
 // A full table, every record with names of its own: each record's ID and
@@ -238,7 +223,7 @@ TEST_F(Records, AFullTableKeepsEveryRecordsFieldsApart) {
   initarry();
   ASSERT_EQ(numArryval, numTablesize - 1);
   std::string input;
-  auto name = [](char kind, int i) { return kind + std::to_string(100000 + i).substr(1); };  // 6 bytes and a space
+  auto name = [](char kind, int i) { return kind + std::to_string(100000 + i).substr(1); };  // 6 bytes
   for (int i = 0; i < numTablesize; ++i)
     input += std::to_string(i + 1) + " " + name('L', i) + " " + name('F', i) + " 10 40 40\n";
   consolememory(input);
@@ -246,8 +231,8 @@ TEST_F(Records, AFullTableKeepsEveryRecordsFieldsApart) {
   for (int i = 0; i < numTablesize; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(aryEmpid[i], i + 1);
-    EXPECT_EQ(lastname(i), name('L', i) + " ");
-    EXPECT_EQ(firstname(i), name('F', i) + " ");
+    EXPECT_EQ(lastname(i), padded(name('L', i)));
+    EXPECT_EQ(firstname(i), padded(name('F', i)));
     EXPECT_EQ(aryEmprate[i], 10);
     if (HasFailure()) break;  // the first record that went wrong tells
   }

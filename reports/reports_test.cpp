@@ -65,14 +65,14 @@ TEST_F(Reports, EmptyRecordsAndUncomputedRecords) {
   EXPECT_EQ(consoleoutput(), std::string(kListhead) +
                                  "\nNo data for employee"
                                  "\nNo data for employee"
-                                 "\n7\tGray   \tJo     \t   12.5\t 0\t 0\t 0\t0\t0"
+                                 "\n7\t" + padded("Gray") + "\t" + padded("Jo") + "\t   12.5\t 0\t 0\t 0\t0\t0"
                                  "\nNo data for employee");
   consolememory("");
   displaydata2();
   EXPECT_EQ(consoleoutput(), std::string(kNumberedhead) +
                                  "\n 1.) No data for employee"
                                  "\n 2.) No data for employee"
-                                 "\n 3.) 7\tGray   \tJo     \t   12.5\t 0\t 0\t 0\t0\t0"
+                                 "\n 3.) 7\t" + padded("Gray") + "\t" + padded("Jo") + "\t   12.5\t 0\t 0\t 0\t0\t0"
                                  "\n 4.) No data for employee");
 }
 
@@ -86,7 +86,7 @@ TEST_F(Reports, RecordNumbersOfTheFullTable) {
   displaydata2();
   std::string out(consoleoutput());
   EXPECT_NE(out.find("\n 8.) No data for employee\n 9.) 1001\t"), std::string::npos);
-  EXPECT_NE(out.find("\n10.) 1001\tSmith  "), std::string::npos);
+  EXPECT_NE(out.find("\n10.) 1001\t" + padded("Smith")), std::string::npos);
   EXPECT_NE(out.find("\n99.) No data for employee\n100.) 1001\t"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 6 - (kExamplerow.size() + 1)), std::string("\n100.) ") + kExamplerow);
 }
@@ -97,8 +97,9 @@ TEST_F(Reports, NamesAreWrittenAsWholeFields) {
   aryEmplname[3] = '\0';  // whatever the field holds goes out as it is
   consolememory("");
   displaydata();
-  const char row[] = "\n5\tLi \0   \tJohnson\t   1e+06\t 0\t 0\t 0\t0\t0";
-  EXPECT_EQ(consoleoutput().substr(kListhead.size()), std::string(row, sizeof row - 1));
+  std::string row = "\n5\t" + padded("Li") + "\t" + padded("Johnson") + "\t   1e+06\t 0\t 0\t 0\t0\t0";
+  row[3 + 3] = '\0';  // the last name's fourth byte
+  EXPECT_EQ(consoleoutput().substr(kListhead.size()), row);
 }
 
 // ---- The pay file ------------------------------------------------------------------------------
@@ -148,7 +149,7 @@ TEST_F(Payfile, WorkedExampleEmptyAndUncomputedRecords) {
   savedata();
   EXPECT_EQ(readfile(kPayfile), std::string(kFilehead) + "\r\n" + kFileexample +
                                       "\r\nNo data for employee"
-                                      "\r\n42\tUncomp \tUted   \t9.5\t41\t38\t0\t0\t0\t0\t0\t0\t0\t0\t0");
+                                      "\r\n42\t" + padded("Uncomp") + "\t" + padded("Uted") + "\t9.5\t41\t38\t0\t0\t0\t0\t0\t0\t0\t0\t0");
 }
 
 TEST_F(Payfile, ASecondShorterSaveLeavesNothingOfTheFirst) {
@@ -167,15 +168,15 @@ TEST_F(Payfile, KeepsThePermissionsOfTheOldFile) {
   NEED_EXACT_COPIES();
   numArryval = -1;
   {
-    std::FILE* old = std::fopen("pay1.txt", "w");
+    std::FILE* old = std::fopen(FACT_PAYFILE, "w");
     std::fputs("old", old);
     std::fclose(old);
   }
-  chmod("pay1.txt", 0640);
+  chmod(FACT_PAYFILE, 0640);
   consolememory("");
   savedata();
   struct stat st;
-  ASSERT_EQ(stat("pay1.txt", &st), 0);
+  ASSERT_EQ(stat(FACT_PAYFILE, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(readfile(kPayfile), kFilehead);
 }
@@ -191,10 +192,10 @@ TEST_F(Payfile, ANewFileIsReadableAndWritableAsTheUmaskAllows) {
   for (const auto& c : cases) {
     mode_t before = umask(c.mask);
     for (int save = 1; save <= 2; ++save) {
-      std::filesystem::remove("pay1.txt");
+      std::filesystem::remove(kPayfile);
       savedata();
       struct stat st;
-      ASSERT_EQ(stat("pay1.txt", &st), 0);
+      ASSERT_EQ(stat(FACT_PAYFILE, &st), 0);
       EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mask << " save " << save;
     }
     EXPECT_EQ(umask(before), c.mask) << "the umask is left as it was";
@@ -215,15 +216,15 @@ TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
   };
   std::fclose(std::fopen("payfile.target", "w"));
   for (const auto& c : cases) {
-    std::filesystem::remove("pay1.txt");
-    ASSERT_EQ(symlink(c.target, "pay1.txt"), 0);
+    std::filesystem::remove(kPayfile);
+    ASSERT_EQ(symlink(c.target, FACT_PAYFILE), 0);
     numArryval = 0;
     example(0);
     consolememory("");
     savedata();
     EXPECT_EQ(consoleoutput(), kSaved) << c.what;
     struct stat st;
-    ASSERT_EQ(lstat("pay1.txt", &st), 0);
+    ASSERT_EQ(lstat(FACT_PAYFILE, &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the link is replaced by the pay file";
     EXPECT_EQ(readfile("payfile.target"), "") << c.what << ": never written through";
     const std::string all = names();
@@ -233,15 +234,15 @@ TEST_F(Payfile, ASymlinkIsReplacedWhereverItPoints) {
 }
 
 TEST_F(Payfile, AFolderNamedLikeTheFileIsReportedAndKept) {
-  std::filesystem::create_directory("pay1.txt");
-  std::FILE* inside = std::fopen("pay1.txt/keep", "w");
+  std::filesystem::create_directory(kPayfile);
+  std::FILE* inside = std::fopen(FACT_PAYFILE "/keep", "w");
   std::fclose(inside);
   numArryval = 0;
   example(0);
   consolememory("");
   savedata();
   EXPECT_EQ(consoleoutput(), kNotsaved + "Is a directory\n");
-  EXPECT_TRUE(std::filesystem::exists("pay1.txt/keep"));
+  EXPECT_TRUE(std::filesystem::exists(kPayfile + "/keep"));
   EXPECT_EQ(names(), kPayfilelisted);
 }
 
@@ -264,11 +265,11 @@ TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
     GTEST_SKIP() << "cannot mount a small file system here";
   std::filesystem::current_path("small");
   {
-    std::FILE* old = std::fopen("pay1.txt", "w");
+    std::FILE* old = std::fopen(FACT_PAYFILE, "w");
     std::fputs("old data", old);
     std::fclose(old);
   }
-  consolememory("100");
+  consolememory(std::to_string(numTablesize));
   initarry();
   for (int i = 0; i < numTablesize; ++i) putrecord(i, int16_t(1000 + i), "Abcdefg", "Hijklmn", 1.0 / 3, 41.7, 43.3);
   computepay();
@@ -296,24 +297,24 @@ TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
        [] {
          std::fclose(std::fopen("payfile.target", "w"));
          chmod("payfile.target", 0600);
-         (void)!symlink("payfile.target", "pay1.txt");
+         (void)!symlink("payfile.target", FACT_PAYFILE);
        },
        0644},
       {"a setuid file",
        [] {
-         std::fclose(std::fopen("pay1.txt", "w"));
-         chmod("pay1.txt", 04755);
+         std::fclose(std::fopen(FACT_PAYFILE, "w"));
+         chmod(FACT_PAYFILE, 04755);
        },
        0755},
       {"a sticky setgid file",
        [] {
-         std::fclose(std::fopen("pay1.txt", "w"));
-         chmod("pay1.txt", 03660);
+         std::fclose(std::fopen(FACT_PAYFILE, "w"));
+         chmod(FACT_PAYFILE, 03660);
        },
        0660},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove("pay1.txt");
+    std::filesystem::remove(kPayfile);
     c.make();
     mode_t mask = umask(022);
     numArryval = -1;
@@ -321,7 +322,7 @@ TEST_F(Payfile, TheModeComesOnlyFromARegularFile) {
     savedata();
     umask(mask);
     struct stat st;
-    ASSERT_EQ(lstat("pay1.txt", &st), 0) << c.what;
+    ASSERT_EQ(lstat(FACT_PAYFILE, &st), 0) << c.what;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what << ": the name is replaced by a regular file";
     // (Where no exact copy can be made, an old regular file's is 0600.)
     EXPECT_EQ(st.st_mode & 07777, kExactcopies || c.mode == 0644 ? c.mode : 0600u) << c.what;

@@ -126,7 +126,7 @@ TEST_F(Access, AGroupThatCannotBeKeptLeavesTheFileToTheSaverAlone) {
   Outcome r = runprocess(c);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "quenmar: pay1.txt: now the saver's alone; group and mode not kept: Operation not permitted\n");
+  EXPECT_EQ(r.err, "quenmar: " + kPayfile + ": now the saver's alone; group and mode not kept: Operation not permitted\n");
   struct stat st = saved();
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 0u);
@@ -142,7 +142,7 @@ TEST_F(Access, RootWithoutTheRightToChangeOwnersStillSaves) {
   Outcome r = runprocess(saveonce({"/usr/bin/setpriv", "--bounding-set=-chown"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(kSaved), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n");
+  EXPECT_EQ(r.err, "quenmar: " + kPayfile + ": now the saver's alone; owner, group and mode not kept: Operation not permitted\n");
   struct stat st = saved();
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -152,13 +152,13 @@ TEST_F(Access, RootWithoutTheRightToChangeOwnersStillSaves) {
 TEST_F(Access, AnAccessControlListIsKept) {
   NEED_EXACT_COPIES();
   oldfile(geteuid(), getegid(), 0640);
-  if (!setfacl({"-m", "u:65534:r,g::r,m::r", "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
-  const std::string before = acl("pay1.txt");
+  if (!setfacl({"-m", "u:65534:r,g::r,m::r", kPayfile})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
+  const std::string before = acl(kPayfile);
   ASSERT_FALSE(before.empty());
   Outcome r = runprocess(saveonce());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(acl("pay1.txt"), before);
+  EXPECT_EQ(acl(kPayfile), before);
   EXPECT_EQ(saved().st_mode & 07777, 0640u);
 }
 
@@ -171,11 +171,11 @@ TEST_F(Access, AFoldersDefaultAclOpensNoOldPayFile) {
   ASSERT_EQ(lremovexattr(path(kPayfile).c_str(), "system.posix_acl_access"), 0);
   Outcome r = runprocess(saveonce());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(acl("pay1.txt"), "") << "the new file has no ACL, as the old had none";
+  EXPECT_EQ(acl(kPayfile), "") << "the new file has no ACL, as the old had none";
   EXPECT_EQ(saved().st_mode & 07777, 0600u);
   std::filesystem::remove(path(kPayfile));
   runprocess(saveonce());
-  EXPECT_NE(acl("pay1.txt"), "") << "a fresh pay file takes the folder's default";
+  EXPECT_NE(acl(kPayfile), "") << "a fresh pay file takes the folder's default";
 }
 
 // A pay file the saver may not write refuses the save and is kept as it
@@ -212,7 +212,7 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
     Outcome r = runprocess(command);
     EXPECT_FALSE(r.timedout);
     EXPECT_EQ(readfile("/etc/passwd"), passwd);
-    EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"}) << "nothing left beside it";
+    EXPECT_EQ(names(), std::vector<std::string>{kPayfile}) << "nothing left beside it";
     if (c.symlinked) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
@@ -220,7 +220,7 @@ TEST_F(Access, AFileTheSaverMayNotWrite) {
       EXPECT_TRUE(S_ISREG(saved().st_mode));
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: " + refused + "\n");
+      EXPECT_EQ(r.err, "quenmar: cannot save " + kPayfile + ": " + refused + "\n");
       EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + refused + "\n" + kMenu + kExit + kFarewell);
       EXPECT_EQ(readfile(path(kPayfile)), "old data");
     }
@@ -267,66 +267,66 @@ TEST_F(Access, WhatThePayFilesNameMayShow) {
   const char* const directory = "Is a directory";
   const char* const notregular = "Not a regular file";
   const Case cases[] = {
-      {"a regular file", "pay1.txt", [](const std::string& f, std::string&) { return bool(std::ofstream(f + "/pay1.txt") << "old"); },
+      {"a regular file", FACT_PAYFILE, [](const std::string& f, std::string&) { return bool(std::ofstream(f + "/" + kPayfile) << "old"); },
        nullptr},
-      {"no file", "pay1.txt", [](const std::string&, std::string&) { return true; }, nullptr},
-      {"a symlink to a regular file", "pay1.txt",
+      {"no file", FACT_PAYFILE, [](const std::string&, std::string&) { return true; }, nullptr},
+      {"a symlink to a regular file", FACT_PAYFILE,
        [](const std::string& f, std::string&) {
-         return bool(std::ofstream(f + "/target") << "target") && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+         return bool(std::ofstream(f + "/target") << "target") && symlink("target", (f + "/" + kPayfile).c_str()) == 0;
        },
        nullptr},
-      {"a symlink that leads nowhere", "pay1.txt",
-       [](const std::string& f, std::string&) { return symlink("missing", (f + "/pay1.txt").c_str()) == 0; }, nullptr},
-      {"a folder", "pay1.txt",
+      {"a symlink that leads nowhere", FACT_PAYFILE,
+       [](const std::string& f, std::string&) { return symlink("missing", (f + "/" + kPayfile).c_str()) == 0; }, nullptr},
+      {"a folder", FACT_PAYFILE,
        [](const std::string& f, std::string&) {
-         return mkdir((f + "/pay1.txt").c_str(), 0755) == 0 && bool(std::ofstream(f + "/pay1.txt/keep") << "keep");
+         return mkdir((f + "/" + kPayfile).c_str(), 0755) == 0 && bool(std::ofstream(f + "/" + kPayfile + "/keep") << "keep");
        },
        directory},
-      {"a symlink to a folder", "pay1.txt",
+      {"a symlink to a folder", FACT_PAYFILE,
        [](const std::string& f, std::string&) {
-         return mkdir((f + "/target").c_str(), 0755) == 0 && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+         return mkdir((f + "/target").c_str(), 0755) == 0 && symlink("target", (f + "/" + kPayfile).c_str()) == 0;
        },
        directory},
-      {"a FIFO", "pay1.txt", [](const std::string& f, std::string&) { return mkfifo((f + "/pay1.txt").c_str(), 0666) == 0; },
+      {"a FIFO", FACT_PAYFILE, [](const std::string& f, std::string&) { return mkfifo((f + "/" + kPayfile).c_str(), 0666) == 0; },
        notregular},
-      {"a symlink to a FIFO", "pay1.txt",
+      {"a symlink to a FIFO", FACT_PAYFILE,
        [](const std::string& f, std::string&) {
-         return mkfifo((f + "/target").c_str(), 0666) == 0 && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+         return mkfifo((f + "/target").c_str(), 0666) == 0 && symlink("target", (f + "/" + kPayfile).c_str()) == 0;
        },
        notregular},
-      {"a socket", "pay1.txt",
-       [](const std::string& f, std::string&) { return mknod((f + "/pay1.txt").c_str(), S_IFSOCK | 0644, 0) == 0; },
+      {"a socket", FACT_PAYFILE,
+       [](const std::string& f, std::string&) { return mknod((f + "/" + kPayfile).c_str(), S_IFSOCK | 0644, 0) == 0; },
        notregular},
-      {"a symlink to a socket", "pay1.txt",
+      {"a symlink to a socket", FACT_PAYFILE,
        [](const std::string& f, std::string&) {
-         return mknod((f + "/target").c_str(), S_IFSOCK | 0644, 0) == 0 && symlink("target", (f + "/pay1.txt").c_str()) == 0;
+         return mknod((f + "/target").c_str(), S_IFSOCK | 0644, 0) == 0 && symlink("target", (f + "/" + kPayfile).c_str()) == 0;
        },
        notregular},
-      {"a character device as /dev/null is", "pay1.txt",
+      {"a character device as /dev/null is", FACT_PAYFILE,
        [](const std::string& f, std::string& why) {
-         if (mknod((f + "/pay1.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return true;
+         if (mknod((f + "/" + kPayfile).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return true;
          why = std::string("a device cannot be made here: ") + std::strerror(errno);
          return false;
        },
        notregular},
-      {"a symlink to a character device", "pay1.txt",
+      {"a symlink to a character device", FACT_PAYFILE,
        [](const std::string& f, std::string& why) {
          if (mknod((f + "/target").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
            why = std::string("a device cannot be made here: ") + std::strerror(errno);
            return false;
          }
-         return symlink("target", (f + "/pay1.txt").c_str()) == 0;
+         return symlink("target", (f + "/" + kPayfile).c_str()) == 0;
        },
        notregular},
-      {"a symlink to the program's own standard output, a regular file, as /dev/stdout is", "pay1.txt",
-       [](const std::string& f, std::string&) { return symlink("/proc/self/fd/1", (f + "/pay1.txt").c_str()) == 0; },
+      {"a symlink to the program's own standard output, a regular file, as /dev/stdout is", FACT_PAYFILE,
+       [](const std::string& f, std::string&) { return symlink("/proc/self/fd/1", (f + "/" + kPayfile).c_str()) == 0; },
        notregular, true},
-      {"a symlink to a file in /proc", "pay1.txt",
-       [](const std::string& f, std::string&) { return symlink("/proc/version", (f + "/pay1.txt").c_str()) == 0; },
+      {"a symlink to a file in /proc", FACT_PAYFILE,
+       [](const std::string& f, std::string&) { return symlink("/proc/version", (f + "/" + kPayfile).c_str()) == 0; },
        notregular},
-      {"a loop of symlinks", "pay1.txt",
+      {"a loop of symlinks", FACT_PAYFILE,
        [](const std::string& f, std::string&) {
-         return symlink("loop", (f + "/pay1.txt").c_str()) == 0 && symlink("pay1.txt", (f + "/loop").c_str()) == 0;
+         return symlink("loop", (f + "/" + kPayfile).c_str()) == 0 && symlink(FACT_PAYFILE, (f + "/loop").c_str()) == 0;
        },
        "Too many levels of symbolic links"},
       {"a name in a folder the saver may not enter", "closed/pay1.txt",
@@ -335,10 +335,10 @@ TEST_F(Access, WhatThePayFilesNameMayShow) {
                 chmod((f + "/closed").c_str(), 0) == 0;
        },
        "Permission denied", false, true},
-      {"a symlink into a folder the saver may not enter", "pay1.txt",
+      {"a symlink into a folder the saver may not enter", FACT_PAYFILE,
        [](const std::string& f, std::string&) {
          return mkdir((f + "/closed").c_str(), 0755) == 0 && bool(std::ofstream(f + "/closed/pay1.txt") << "old") &&
-                chmod((f + "/closed").c_str(), 0) == 0 && symlink("closed/pay1.txt", (f + "/pay1.txt").c_str()) == 0;
+                chmod((f + "/closed").c_str(), 0) == 0 && symlink("closed/pay1.txt", (f + "/" + kPayfile).c_str()) == 0;
        },
        "Permission denied", false, true},
   };
@@ -402,7 +402,7 @@ TEST_F(Access, WhatThePayFilesNameMayShow) {
           ASSERT_EQ(lstat(name.c_str(), &st), 0);
           EXPECT_TRUE(S_ISREG(st.st_mode)) << "the name now shows the pay file itself";
           EXPECT_EQ(readfile(name), kFilehead);
-          std::set<std::string> expected = {"pay1.txt"}, found;
+          std::set<std::string> expected = {kPayfile}, found;
           for (const auto& entry : std::filesystem::directory_iterator(run)) found.insert(entry.path().filename());
           if (std::filesystem::is_symlink(run + "/target") || std::filesystem::exists(run + "/target"))
             expected.insert("target");
@@ -435,7 +435,7 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNamed) {
   std::vector<std::string> left = names();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(r.err, "quenmar: " + left[0] + " left behind: Operation not permitted\n" +
-                       "quenmar: cannot save pay1.txt: Operation not permitted\n");
+                       "quenmar: cannot save " + kPayfile + ": Operation not permitted\n");
   struct stat st;
   ASSERT_EQ(stat(path(left[0]).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -524,8 +524,8 @@ TEST_F(Access, ATemporaryFileThatCannotBeRemovedIsNarrowedThroughItsOwnDescripto
       if (name.starts_with(kPayfile + ".")) left = name;
     ASSERT_NE(left, "");
     EXPECT_EQ(said, "quenmar: " + left + " left behind" +
-                        (c.narrowed ? "" : ", with no more access than pay1.txt") + ": Operation not permitted\n" +
-                        "quenmar: cannot save pay1.txt: " + c.reason + "\n");
+                        (c.narrowed ? "" : ", with no more access than " + kPayfile) + ": Operation not permitted\n" +
+                        "quenmar: cannot save " + kPayfile + ": " + c.reason + "\n");
     struct stat st;
     ASSERT_EQ(stat(path("home").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "the symlink's target is untouched";
@@ -577,8 +577,8 @@ TEST_F(Access, ASignalWaitsUntilTheSaveIsSaid) {
   close(out[0]);
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.signal, SIGTERM);
-  EXPECT_EQ(said.substr(std::min(filled, said.size())), "quenmar: cannot sync the folder of pay1.txt: Input/output error\n");
-  EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
+  EXPECT_EQ(said.substr(std::min(filled, said.size())), "quenmar: cannot sync the folder of " + kPayfile + ": Input/output error\n");
+  EXPECT_EQ(names(), std::vector<std::string>{kPayfile});
 }
 
 // A change of mode or owner that the file system refuses (EPERM, ENOSYS,
@@ -598,18 +598,18 @@ TEST_F(Access, ARefusedModeIsANoteWhereTheFileIsNoWider) {
     bool called = true;   // the call is made at all
   } cases[] = {
       {"fchmod EPERM over a file as narrow", "fchmod@" + kTemporary + ":1:1", true, false, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+       "quenmar: " + kPayfile + ": mode not kept: Operation not permitted\n"},
       {"fchmod ENOSYS over a file as narrow", "fchmod@" + kTemporary + ":1:38", true, false, true,
-       "quenmar: pay1.txt: mode not kept: Function not implemented\n"},
+       "quenmar: " + kPayfile + ": mode not kept: Function not implemented\n"},
       {"fchmod ENOTSUP over a file as narrow", "fchmod@" + kTemporary + ":1:95", true, false, true,
-       "quenmar: pay1.txt: mode not kept: Operation not supported\n"},
+       "quenmar: " + kPayfile + ": mode not kept: Operation not supported\n"},
       {"fchmod EPERM with no old file, on a file system that keeps modes", "fchmod@" + kTemporary + ":1:1", false, false, true, "",
        false},
       {"fchmod failing (EIO) with no old file", "fchmod@" + kTemporary + ":1:5", false, false, true, "", false},
       {"fchown of the group ENOSYS over another user's file", "fchown@" + kTemporary + ":1:38", false, true, true,
-       "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Function not implemented\n"},
+       "quenmar: " + kPayfile + ": now the saver's alone; owner, group and mode not kept: Function not implemented\n"},
       {"fchown of the owner ENOTSUP over another user's file", "fchown@" + kTemporary + ":2:95", false, true, true,
-       "quenmar: pay1.txt: owner not kept: Operation not supported\n"},
+       "quenmar: " + kPayfile + ": owner not kept: Operation not supported\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -675,82 +675,82 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
       {"only the owner to hand over", 65534, 0, 0640, "", "", {}, {}, true, "", 0640, 65534},
       {"only the owner, without the right to change owners", 65534, 0, 0640, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
-       "quenmar: pay1.txt: owner not kept: Operation not permitted\n", 0640, 0},
+       "quenmar: " + kPayfile + ": owner not kept: Operation not permitted\n", 0640, 0},
       {"only the owner, without the right to change owners, who may only read", 65534, 0, 0440, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-chown"}, true,
-       "quenmar: pay1.txt: owner and mode not kept: Operation not permitted\n", 0640, 0},
+       "quenmar: " + kPayfile + ": owner and mode not kept: Operation not permitted\n", 0640, 0},
       {"the group refused with EINVAL", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:22"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Invalid argument\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "owner, group and mode not kept: Invalid argument\n", 0600, 0},
       {"the group failing", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:5"}, {}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n", 0, 0},
       {"the owner failing", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:5"}, {}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n", 0, 0},
       // The owner may only read what the group may write: copied as it is.
       {"the owner may only read what the group may write", 65534, 0, 0460, "", "", {}, {}, true, "", 0460, 65534},
       {"the old mode failing", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:5"}, {}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n", 0, 0},
       {"the old mode refused", 65534, 0, 0460, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       // Without the right to change any file's mode, the owner handed over
       // last still leaves an exact copy.
       {"root without the right to change any file's mode", 65534, 0, 0440, "", "", {},
        {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true, "", 0440, 65534},
       {"root without the right to change any file's mode, the mode refused", 65534, 0, 0640, "", "",
        {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1"}, {"/usr/bin/setpriv", "--bounding-set=-fowner"}, true,
-       "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       // A file system that refuses modes and owners: the new file stays the
       // saver's, as narrow as it was made.
       {"modes and owners refused", 65534, 65534, 0440, "", "", {"FAULT_NOMODES=1"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "owner, group and mode not kept: Operation not permitted\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "owner, group and mode not kept: Operation not permitted\n", 0600, 0},
       {"the old ACL unreadable: none possible (ENOTSUP)", 0, 0, 0640, "", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:95"}, {}, true,
        "", 0640, 0},
       {"the old ACL unreadable: refused", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:1"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not permitted\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "ACL and mode not kept: Operation not permitted\n", 0600, 0},
       {"the old ACL unreadable: an error", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:5"}, {}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n", 0, 0},
       // Without /proc, the old ACL is read through the file's name.
       {"the old ACL read where /proc is missing", 0, 0, 0640, "u:65534:r", "", {"FAULT_FAIL=getxattr@" + kPayfile + ":1:2"}, {}, true,
        "", 0640, 0},
       {"the old ACL unreadable where /proc is missing", 0, 0, 0640, "u:65534:r", "",
-       {"FAULT_FAIL=getxattr@" + kPayfile + ":1:2,lgetxattr@" + kPayfile + ":1:5"}, {}, false, "quenmar: cannot save pay1.txt: Input/output error\n",
+       {"FAULT_FAIL=getxattr@" + kPayfile + ":1:2,lgetxattr@" + kPayfile + ":1:5"}, {}, false, "quenmar: cannot save " + kPayfile + ": Input/output error\n",
        0, 0},
       {"the ACL refused (ENOTSUP)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:95"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "ACL and mode not kept: Operation not supported\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "ACL and mode not kept: Operation not supported\n", 0600, 0},
       {"the ACL refused (ENOTSUP), the owner another user", 65534, 0, 0640, "u:60003:r,g::r,m::r", "",
        {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:95"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "owner, ACL and mode not kept: Operation not supported\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "owner, ACL and mode not kept: Operation not supported\n", 0600, 0},
       // A full disk or a quota is no refusal: the save fails, the ACL kept.
       {"the ACL failing (no space)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:28"}, {}, false,
-       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": No space left on device\n", 0, 0},
       {"the ACL failing (over quota)", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:122"}, {},
-       false, "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
+       false, "quenmar: cannot save " + kPayfile + ": Disk quota exceeded\n", 0, 0},
       {"a named user may write what the owner may only read", 65534, 0, 0440, "u:60003:rw", "", {}, {}, true, "",
        0460, 65534},
       // Each other step failing for want of space or quota fails the save too.
       {"the group failing (no space)", 65534, 65534, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:28"}, {}, false,
-       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": No space left on device\n", 0, 0},
       {"the mode failing (no space)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:28"}, {}, false,
-       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": No space left on device\n", 0, 0},
       {"the owner failing (over quota)", 65534, 0, 0640, "", "", {"FAULT_FAIL=fchown@" + kTemporary + ":1:122"}, {}, false,
-       "quenmar: cannot save pay1.txt: Disk quota exceeded\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": Disk quota exceeded\n", 0, 0},
       {"the saver's read and write failing (no space), the owner not kept", 65534, 0, 0440, "", "",
        {"FAULT_FAIL=fchmod@" + kTemporary + ":2:28"}, {"/usr/bin/setpriv", "--bounding-set=-chown"}, false,
-       "quenmar: cannot save pay1.txt: No space left on device\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": No space left on device\n", 0, 0},
       {"the folder's default ACL not removed (no space)", 0, 0, 0600, "", "u:65534:rw",
-       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:28"}, {}, false, "quenmar: cannot save pay1.txt: No space left on device\n", 0,
+       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:28"}, {}, false, "quenmar: cannot save " + kPayfile + ": No space left on device\n", 0,
        0},
       {"the ACL failing", 0, 0, 0640, "u:65534:r,g::r,m::r", "", {"FAULT_FAIL=fsetxattr@" + kTemporary + ":1:5"}, {}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n", 0, 0},
       {"the folder's default ACL not removed", 0, 0, 0600, "", "u:65534:rw", {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:5"}, {},
-       false, "quenmar: cannot save pay1.txt: Input/output error\n", 0, 0},
+       false, "quenmar: cannot save " + kPayfile + ": Input/output error\n", 0, 0},
       // The mode refused, and the new file not shown private then (its
       // status unread at that look): it is made the saver's alone, looked
       // at again, and so saved.
       {"the old mode refused, the new file shown neither copied nor private", 65534, 0, 0460, "", "",
        {"FAULT_FAIL=fchmod@" + kTemporary + ":1:1,fstat@" + kTemporary + ":2:5"}, {}, true,
-       "quenmar: pay1.txt: " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
+       "quenmar: " + kPayfile + ": " + alone + "owner and mode not kept: Operation not permitted\n", 0600, 0},
       {"the folder's default ACL not removed, ACLs said to be unsupported", 0, 0, 0640, "", "u:65534:rw",
-       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:95"}, {}, false, "quenmar: cannot save pay1.txt: Operation not supported\n", 0, 0},
+       {"FAULT_FAIL=fremovexattr@" + kTemporary + ":1:95"}, {}, false, "quenmar: cannot save " + kPayfile + ": Operation not supported\n", 0, 0},
       // Where the file system cannot tell whether the new file has one and
       // its removal says ACLs are unsupported, there is none to remove.
       {"whether the folder gave an ACL untold, its removal unsupported", 0, 0, 0640, "", "",
@@ -759,33 +759,33 @@ TEST_F(Access, WhatCannotBeKeptIsToldAndTheRestIsKept) {
       // still on the new file means it is not taken for the saver's alone.
       {"the folder's default ACL said to be gone, modes refused", 0, 0, 0600, "", "u:65534:rw",
        {"FAULT_NOMODES=1", "FAULT_FAIL=fremovexattr@" + kTemporary + ":1:61"}, {}, false,
-       "quenmar: cannot save pay1.txt: Operation not permitted\n", 0, 0},
+       "quenmar: cannot save " + kPayfile + ": Operation not permitted\n", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     freshfolder();
     ASSERT_EQ(removexattr(folder.c_str(), "system.posix_acl_default") == 0 || errno == ENODATA, true);
     oldfile(c.uid, c.gid, c.mode);
-    if (*c.acl != '\0' && !setfacl({"-m", c.acl, "pay1.txt"})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
+    if (*c.acl != '\0' && !setfacl({"-m", c.acl, kPayfile})) GTEST_SKIP() << "no ACLs here (setfacl refused)";
     if (*c.folderdefault != '\0' && !setfacl({"-d", "-m", c.folderdefault, "."}))
       GTEST_SKIP() << "no ACLs here (setfacl refused)";
-    const std::string oldacl = acl("pay1.txt");
+    const std::string oldacl = acl(kPayfile);
     Command command = saveonce(c.prefix);
     if (!c.settings.empty()) command.env = plainenv(faults(c.settings));
     Outcome r = runprocess(command);
     EXPECT_EQ(r.status, c.saved ? 0 : 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(names(), std::vector<std::string>{"pay1.txt"});
+    EXPECT_EQ(names(), std::vector<std::string>{kPayfile});
     struct stat st = saved();
     if (!c.saved) {
       EXPECT_EQ(readfile(path(kPayfile)), "old");
-      EXPECT_EQ(acl("pay1.txt"), oldacl);
+      EXPECT_EQ(acl(kPayfile), oldacl);
       continue;
     }
     EXPECT_EQ(readfile(path(kPayfile)), kFilehead);
     EXPECT_EQ(st.st_mode & 07777, c.newmode);
     EXPECT_EQ(st.st_uid, c.newuid);
-    EXPECT_EQ(acl("pay1.txt"), c.err.find(alone) != std::string::npos ? "" : oldacl);
+    EXPECT_EQ(acl(kPayfile), c.err.find(alone) != std::string::npos ? "" : oldacl);
   }
 }
 
@@ -802,30 +802,30 @@ TEST_F(Access, EachLookAtTheOldAndTheNewFileMayFail) {
     std::string err;
   } cases[] = {
       {"the old file's look refused", {"FAULT_FAIL=lstat@" + kPayfile + ":1:13"}, false,
-       "quenmar: cannot save pay1.txt: Permission denied\n"},
+       "quenmar: cannot save " + kPayfile + ": Permission denied\n"},
       {"the old file's open interrupted", {"FAULT_FAIL=open@" + kPayfile + ":1:4"}, true, ""},
       {"the old file's open refused", {"FAULT_FAIL=open@" + kPayfile + ":1:13"}, false,
-       "quenmar: cannot save pay1.txt: Permission denied\n"},
+       "quenmar: cannot save " + kPayfile + ": Permission denied\n"},
       {"the old file's status unread", {"FAULT_FAIL=fstat@" + kPayfile + ":1:5"}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n"},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n"},
       // Whether the saver may write it, asked of the kernel without opening
       // it for writing, and the look at its folder (for the sticky rule).
       {"whether the old file may be written, refused", {"FAULT_FAIL=faccessat@" + kPayfile + ":1:13"}, false,
-       "quenmar: cannot save pay1.txt: Permission denied\n"},
+       "quenmar: cannot save " + kPayfile + ": Permission denied\n"},
       {"the old file on a read-only file system", {"FAULT_FAIL=faccessat@" + kPayfile + ":1:30"}, false,
-       "quenmar: cannot save pay1.txt: Read-only file system\n"},
+       "quenmar: cannot save " + kPayfile + ": Read-only file system\n"},
       {"the folder's look failing", {"FAULT_FAIL=stat@/:1:5"}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n"},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n"},
       {"the new file's status unread", {"FAULT_FAIL=fstat@" + kTemporary + ":1:5"}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n"},
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n"},
       {"whether the new file has an ACL untold: it is removed all the same", {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5"}, true,
        ""},
       {"whether the new file has an ACL untold, and its removal failing", {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5,fremovexattr@" + kTemporary + ":1:5"},
-       false, "quenmar: cannot save pay1.txt: Input/output error\n"},
+       false, "quenmar: cannot save " + kPayfile + ": Input/output error\n"},
       {"modes refused, the new file's status unread", {"FAULT_NOMODES=1", "FAULT_FAIL=fstat@" + kTemporary + ":2:5"}, false,
-       "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+       "quenmar: cannot save " + kPayfile + ": Operation not permitted\n"},
       {"modes refused, whether the new file has an ACL untold", {"FAULT_NOMODES=1", "FAULT_FAIL=fgetxattr@" + kTemporary + ":2:5"},
-       false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+       false, "quenmar: cannot save " + kPayfile + ": Operation not permitted\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -232,7 +232,7 @@ TEST_F(AccessTable, NobodyButTheSaverGainsAnyAccessAtAnyStep) {
       ASSERT_EQ(chown(pay.c_str(), O.uid, G1), 0);
       ASSERT_EQ(chmod(pay.c_str(), row.mode), 0);
     }
-    if (!row.acl.empty() && !setfacl(folder, {"-m", row.acl, "pay1.txt"})) {
+    if (!row.acl.empty() && !setfacl(folder, {"-m", row.acl, kPayfile})) {
       removefolder(folder);
       GTEST_SKIP() << "no ACLs here (setfacl refused)";
     }
@@ -447,23 +447,23 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
     bool saved;
     std::string err;
   } cases[] = {
-      {"root, no old pay1.txt", true, false, "", {}, true, ""},
-      {"root, over an old pay1.txt", true, true, "", {}, true, ""},
-      {"another user, no old pay1.txt", false, false, "", {}, true, ""},
-      {"another user, over an old pay1.txt", false, true, "", {}, true,
-       "quenmar: pay1.txt: mode not kept: Operation not permitted\n"},
+      {"root, no old " FACT_PAYFILE, true, false, "", {}, true, ""},
+      {"root, over an old " FACT_PAYFILE, true, true, "", {}, true, ""},
+      {"another user, no old " FACT_PAYFILE, false, false, "", {}, true, ""},
+      {"another user, over an old " FACT_PAYFILE, false, true, "", {}, true,
+       "quenmar: " + kPayfile + ": mode not kept: Operation not permitted\n"},
       // Every file shows the mode the program gives a file it makes (0600),
       // but not the saver as its owner: still a disk without modes.
-      {"another user, no old pay1.txt, every file shown as 0600", false, false, "fmask=0177", {}, true, ""},
-      {"root, over an old pay1.txt, whether the new file has an ACL untold", true, true, "",
+      {"another user, no old " FACT_PAYFILE ", every file shown as 0600", false, false, "fmask=0177", {}, true, ""},
+      {"root, over an old " FACT_PAYFILE ", whether the new file has an ACL untold", true, true, "",
        {"FAULT_FAIL=fgetxattr@" + kTemporary + ":1:5"}, true, ""},
-      {"another user, over an old pay1.txt, the mode failing", false, true, "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:5"}, false,
-       "quenmar: cannot save pay1.txt: Input/output error\n"},
-      {"root, no old pay1.txt, every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true, ""},
+      {"another user, over an old " FACT_PAYFILE ", the mode failing", false, true, "", {"FAULT_FAIL=fchmod@" + kTemporary + ":1:5"}, false,
+       "quenmar: cannot save " + kPayfile + ": Input/output error\n"},
+      {"root, no old " FACT_PAYFILE ", every change of mode refused", true, false, "", {"FAULT_NOMODES=1"}, true, ""},
       {"root, modes refused, the old ACL unread, files open to the group", true, true, "fmask=0007",
-       {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+       {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save " + kPayfile + ": Operation not permitted\n"},
       {"root, modes refused, the old ACL unread, files open to others", true, true, "fmask=0070",
-       {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save pay1.txt: Operation not permitted\n"},
+       {"FAULT_NOMODES=1", oldacl}, false, "quenmar: cannot save " + kPayfile + ": Operation not permitted\n"},
   };
   std::string options;
   for (const auto& c : cases) {
@@ -488,7 +488,7 @@ TEST_F(Exfat, SavesOnADiskWithoutModes) {
     EXPECT_EQ(readfile(pay), c.saved ? kFilehead : c.old ? "old" : "<missing>");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, c.saved || c.old ? std::vector<std::string>{"pay1.txt"} : std::vector<std::string>{});
+    EXPECT_EQ(names, c.saved || c.old ? std::vector<std::string>{kPayfile} : std::vector<std::string>{});
   }
 }
 
@@ -541,7 +541,7 @@ TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
     std::ofstream(pay) << "old";
     std::vector<char> acl(4096);
     ssize_t aclsize = -1;
-    if (setfacl(mount, {"-m", "u:65534:r", "pay1.txt"}))
+    if (setfacl(mount, {"-m", "u:65534:r", kPayfile}))
       aclsize = lgetxattr(pay.c_str(), "system.posix_acl_access", acl.data(), acl.size());
     if (aclsize > 0) {
       acl.resize(size_t(aclsize));
@@ -573,7 +573,7 @@ TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
         c.input = "1 0 7 10 5\n";
         Outcome r = runprocess(c);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: No space left on device\n");
+        EXPECT_EQ(r.err, "quenmar: cannot save " + kPayfile + ": No space left on device\n");
         EXPECT_NE(r.out.find(kNotsaved + "No space left on device\n"), std::string::npos);
         EXPECT_EQ(readfile(pay), "old");
         std::vector<char> kept(4096);
@@ -583,7 +583,7 @@ TEST(Ext4, AFullDiskAtTheAclStepFailsTheSave) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(mount)) names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"fill", "lost+found", "pay1.txt"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"fill", "lost+found", kPayfile}));
       }
     } else {
       ADD_FAILURE() << "the ext4 disk refuses ACLs";

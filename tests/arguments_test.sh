@@ -13,6 +13,10 @@ trap 'rm -rf "$work"' EXIT
 # What the tools run here make for themselves goes there too, and with it.
 export TMPDIR=$work
 failed=0
+# The pay file's name and the table's size, as the tests' facts hold them
+# (tests/facts.h, read through tests/facts.py).
+fact() { python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import facts; print(getattr(facts, sys.argv[2]))' "$(dirname "$0")" "$1"; }
+payfile=$(fact PAYFILE) tablesize=$(fact TABLESIZE)
 
 # check STATUS STDOUT STDERR ARGUMENT...: runs the program with the
 # arguments (and no input, within 10 seconds) and compares the three.
@@ -30,9 +34,9 @@ check() {
 }
 
 usage="Usage: quenmar [OPTION]...
-Bi-weekly payroll for the sales persons of a small firm: enter up to 100 sales
+Bi-weekly payroll for the sales persons of a small firm: enter up to $tablesize sales
 persons with their hourly rates and hours, compute overtime, gross pay, taxes
-and net pay, list the records and save them to the pay file, pay1.txt in the
+and net pay, list the records and save them to the pay file, $payfile in the
 current folder unless --pay-file names another.
 
 The program asks its questions on standard output and reads the answers from
@@ -117,7 +121,7 @@ if [ $? != 1 ] || [[ "$(cat "$work/out")" != "$run"* ]] ||
   echo "quenmar --str did not run strictly"; failed=1
 fi
 (cd "$work" && printf '1 0 7 10 5\n' | timeout 10 "$program" --pay --help >out 2>err)
-if [ $? != 0 ] || [ ! -f "$work/--help" ] || [ -e "$work/pay1.txt" ] || [ -s "$work/err" ]; then
+if [ $? != 0 ] || [ ! -f "$work/--help" ] || [ -e "$work/$payfile" ] || [ -s "$work/err" ]; then
   echo "quenmar --pay --help did not save to the file --help"; failed=1
 fi
 # --help goes to a full device: that is a failure, not a silent success.

@@ -74,7 +74,7 @@ Saveover saveover(Old old, uid_t saver, const Refusal& refusal) {
   bool asother = saver != geteuid();
   gid_t group = asother ? gid_t(65534) : getegid();
   EXPECT_EQ(chown(folder.c_str(), saver, group), 0);
-  std::string pay = folder + "/pay1.txt", target = folder + "/target.txt";
+  std::string pay = folder + "/" + kPayfile, target = folder + "/target.txt";
   std::ofstream(old == symlinked ? target : pay) << "old data";
   const std::string& file = old == symlinked ? target : pay;
   uid_t owner = old == othersfile ? uid_t(65534) : saver;
@@ -85,7 +85,7 @@ Saveover saveover(Old old, uid_t saver, const Refusal& refusal) {
     EXPECT_EQ(symlink("target.txt", pay.c_str()), 0);
     EXPECT_EQ(lchown(pay.c_str(), saver, group), 0);
   }
-  if (old == withacl && !setfacl(folder, {"-m", "u:12345:r,g::r,m::r", "pay1.txt"})) {
+  if (old == withacl && !setfacl(folder, {"-m", "u:12345:r,g::r,m::r", kPayfile})) {
     removefolder(folder);
     run.skipped = true;
     run.why = "no ACLs here (setfacl refused)";
@@ -123,7 +123,7 @@ Saveover saveover(Old old, uid_t saver, const Refusal& refusal) {
       names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   run.shown = "status " + std::to_string(r.status) + (r.timedout ? " (timed out)" : "") + "\n" + r.out + r.err +
-              "pay1.txt: " + fileshown(pay) + (old == symlinked ? "target.txt: " + fileshown(target) : "") + "folder:";
+              kPayfile + ": " + fileshown(pay) + (old == symlinked ? "target.txt: " + fileshown(target) : "") + "folder:";
   for (const std::string& name : names) run.shown += " " + name;
   removefolder(folder);
   return run;
@@ -213,9 +213,9 @@ TEST(RefusedCalls, ASessionRunsAsWhereNothingIsRefused) {
     command.input = input;
     Outcome r = runprocess(command);
     struct stat st {};
-    lstat((folder + "/pay1.txt").c_str(), &st);
+    lstat((folder + "/" + kPayfile).c_str(), &st);
     std::string shown = "status " + std::to_string(r.status) + "\n" + r.out + r.err + "mode " +
-                        std::to_string(st.st_mode & 07777) + "\n" + readfile(folder + "/pay1.txt");
+                        std::to_string(st.st_mode & 07777) + "\n" + readfile(folder + "/" + kPayfile);
     removefolder(folder);
     return std::make_pair(r.status, shown);
   };

@@ -93,10 +93,10 @@ class Memory : public testing::Test {
     std::filesystem::remove_all(here);
     std::filesystem::create_directory(here);
     if (r.oldfile) {
-      std::ofstream(here + "/pay1.txt") << "old pay data\r\n";
-      chmod((here + "/pay1.txt").c_str(), 0640);
+      std::ofstream(here + "/" + kPayfile) << "old pay data\r\n";
+      chmod((here + "/" + kPayfile).c_str(), 0640);
       const std::string acl = oldacl();
-      aclset = setxattr((here + "/pay1.txt").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+      aclset = setxattr((here + "/" + kPayfile).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
     }
     if (r.fifo) {
       EXPECT_EQ(mkfifo((here + "/fifo").c_str(), 0644), 0);
@@ -111,7 +111,7 @@ class Memory : public testing::Test {
     c.input = r.input;
     Seen seen;
     seen.outcome = runprocess(c);
-    seen.payfile = readfile(here + "/pay1.txt");
+    seen.payfile = readfile(here + "/" + kPayfile);
     return seen;
   }
   // Each run as it goes without a limit, and then with the settings given.

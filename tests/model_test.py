@@ -167,7 +167,7 @@ def factsdiffering():
 
 
 def islistinghead(line):
-    return line.lstrip().startswith(b"ID  \tLast   \tFirst")
+    return line.lstrip().startswith(b"ID  \tLast")
 
 
 def ispayfilehead(line):
@@ -215,7 +215,7 @@ def main():
                     print("  program:  %r" % got.stdout[max(0, at - 150):at + 150])
                     print("  model:    %r" % expected[max(0, at - 150):at + 150])
                     if file != m.payfile:
-                        print("  pay1.txt differs: %r vs %r" % (file and file[-200:], m.payfile and m.payfile[-200:]))
+                        print("  the pay file differs: %r vs %r" % (file and file[-200:], m.payfile and m.payfile[-200:]))
     print("%d of %d sessions differ" % (failures, sessions))
     if failures and factsdiffering():
         print("the model's own facts that are not the program's: " + "; ".join(factsdiffering()))

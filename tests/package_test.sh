@@ -106,8 +106,11 @@ has "$sections" '\.comment' && { echo "the packaged binary has a .comment sectio
 has "$notes" 'Build ID' || { echo "the build ID is gone"; exit 1; }
 has "$symbols" '__stack_chk_fail' || { echo "no stack protector"; exit 1; }
 mkdir "$work/run"
-(cd "$work/run" && printf '1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n' | timeout 10 "$program" >/dev/null)
-grep -q "1001	Smith  	Ann    	10	45	40	80	5	875" "$work/run/pay1.txt" ||
+# The worked example's answers, the row they save and the pay file's name,
+# from the tests' table and facts (tests/examples.h, tests/facts.h).
+fact() { python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import facts; sys.stdout.buffer.write(eval(sys.argv[2]))' "$source/tests" "$1"; }
+(cd "$work/run" && printf '1 1 1 1 %s 2 7 10 5\n' "$(fact 'facts.EXAMPLES["Smithanswers"]')" | timeout 10 "$program" >/dev/null)
+grep -qF "$(fact 'facts.EXAMPLES["Smithfiled"]')" "$work/run/$(fact 'facts.PAYFILE.encode()')" ||
   { echo "the unpacked program did not save the pay file"; exit 1; }
 # The compressed files are the build's own, byte for byte, and carry no name
 # or time of their own.

@@ -107,9 +107,16 @@ def main():
     if "--show" in sys.argv:
         print("\n".join(rows))
         return 0
-    pattern = "".join("(?:.*\n)*?" if line == "..." else re.escape(line.rstrip()) + "\n" for line in lines)
-    if re.search("(?:^|\n)" + pattern, "\n".join(rows) + "\n") is None:
-        print("the README's example session differs from the program's screen:")
+    def shown(part):
+        pattern = "".join("(?:.*\n)*?" if line == "..." else re.escape(line.rstrip()) + "\n" for line in part)
+        return re.search("(?:^|\n)" + pattern, "\n".join(rows) + "\n") is not None
+
+    if not shown(lines):
+        # The first line of the example that the screen does not show after
+        # the lines before it.
+        first = next(n for n in range(1, len(lines) + 1) if not shown(lines[:n]))
+        print("the README's example session differs from the program's screen at its line %d, %r; the screen:"
+              % (first, lines[first - 1]))
         print("\n".join(rows))
         return 1
     print("the README's example session is the program's screen")

@@ -84,7 +84,7 @@ def scripted(program, blocks, where, screenfile=None):
             named = re.search(r"--pay-file=(\S+)", block)
             path = os.path.join(folder, named.group(1) if named else facts.PAYFILE)
             check(named is None or not os.path.exists(os.path.join(folder, facts.PAYFILE)),
-                  "%s, block %d saved pay1.txt besides %s" % (where, n, named and named.group(1)))
+                  "%s, block %d saved %s besides %s" % (where, n, facts.PAYFILE, named and named.group(1)))
             pay = open(path, "rb").read()
             os.unlink(path)
             last = n == len(blocks)
@@ -133,13 +133,13 @@ def pending(program):
 # name; the last row is the file's last line. The numbers show the %g rule:
 # 0.0001 and 100000 in fixed form.
 RECORDS = [
-    (b'1001 "Ann Bo" 10 45 40', b'1001 "Ann Bo" 717.5'),
-    (b"1002 O'Neil a,b 10 40 40", b"1002 O'Neil a,b 656"),
+    (b'1001 "Ann Bo" 10 45 40', b'1001 "Ann Bo" ' + facts.EXAMPLES["Smithfiled"].split(b"\t")[-1]),
+    (b"1002 O'Neil a,b 10 40 40", b"1002 O'Neil a,b " + facts.EXAMPLES["Fullweeksnet"]),
     (b"0 x y 1 1 1", None),
-    (b"1004 back\\sl M\xfcller 12.5 0.0001 100000", b"1004 back\\sl M\xfcller 1.5373e+06"),
-    (b'1005 Sm"th" J\xc3\xbcrgen 10 40 40', b'1005 Sm"th" J\xc3\xbcrgen 656'),
-    (b"1007 N\x00u\x00l \x00 10 40 40", b"1007 N\x00u\x00l \x00 656"),
-    (b"1006 Abcdefghij \\ 10 40 40", b"1006 Abcdefg \\ 656"),
+    (b"1004 back\\sl M\xfcller 12.5 0.0001 100000", b"1004 back\\sl M\xfcller " + facts.EXAMPLES["Hugeweeknet"]),
+    (b'1005 Sm"th" J\xc3\xbcrgen 10 40 40', b'1005 Sm"th" J\xc3\xbcrgen ' + facts.EXAMPLES["Fullweeksnet"]),
+    (b"1007 N\x00u\x00l \x00 10 40 40", b"1007 N\x00u\x00l \x00 " + facts.EXAMPLES["Fullweeksnet"]),
+    (b"1006 Abcdefghij \\ 10 40 40", b"1006 " + b"Abcdefghij"[:facts.NAMEWIDTH] + b" \\ " + facts.EXAMPLES["Fullweeksnet"]),
 ]
 
 

@@ -137,8 +137,8 @@ TEST_F(Sessions, InputEndingAtAnyQuestionEndsTheProgram) {
 }
 
 TEST_F(Sessions, ACountAboveTheTableIsAskedAgain) {
-  EXPECT_EQ(run("1\n101\n100\n10\n5\n").output,
-            kStart + kCount + "\nPlease enter at most 100 sales persons." + kCount + kMenu + kExit +
+  EXPECT_EQ(run("1\n" + std::to_string(kTablesize + 1) + "\n" + std::to_string(kTablesize) + "\n10\n5\n").output,
+            kStart + kCount + kAtmost + kCount + kMenu + kExit +
                 kFarewell);
 }
 
@@ -180,10 +180,10 @@ TEST_F(Sessions, AFullTableOfTheLongestRows) {
   Session s = run(input);
   EXPECT_NE(s.output.find(kSaved), std::string::npos);
   const std::string row =
-      "\r\n32767\tM\xC3\xBCller\tAndr\xC3\xA9" "a\t-1.23457e-250\t1.23459e+100\t-1.23457e-100\t-1.23457e-100"
+      "\r\n32767\t" + padded("M\xC3\xBCller") + "\t" + padded("Andr\xC3\xA9" "a") + "\t-1.23457e-250\t1.23459e+100\t-1.23457e-100\t-1.23457e-100"
       "\t1.23459e+100\t-2.28628e-150\t-1.82903e-151\t-1.14314e-151\t-6.85884e-152\t-4.57256e-152"
       "\t-4.11531e-151\t-1.87475e-150";
-  ASSERT_EQ(row.size(), 189u);
+  ASSERT_EQ(row.size(), size_t(2 + 6 + 2 * (kNamewidth + 1) + 10 * 14 + 2 * 13 - 1));  // CR LF, ID, names, numbers
   std::string expected = kFilehead;
   for (int n = 0; n < numTablesize; ++n) expected += row;
   EXPECT_EQ(payfile(), expected);
@@ -198,12 +198,12 @@ TEST_F(Sessions, CountLoweredAndRaisedKeepsTheRecords) {
   // Count 3: three rows; count 5: all five back with their computed figures.
   std::string three =
       kListhead +
-      "\n1\tA      \ta      \t   1\t 80\t 0\t 80\t14.4\t65.6"
-      "\n2\tB      \tb      \t   2\t 80\t 0\t 160\t28.8\t131.2"
-      "\n3\tC      \tc      \t   3\t 80\t 0\t 240\t43.2\t196.8";
+      "\n1\t" + padded("A") + "\t" + padded("a") + "\t   1\t 80\t 0\t 80\t14.4\t65.6"
+      "\n2\t" + padded("B") + "\t" + padded("b") + "\t   2\t 80\t 0\t 160\t28.8\t131.2"
+      "\n3\t" + padded("C") + "\t" + padded("c") + "\t   3\t 80\t 0\t 240\t43.2\t196.8";
   std::string five = three +
-                     "\n4\tD      \td      \t   4\t 80\t 0\t 320\t57.6\t262.4"
-                     "\n5\tE      \te      \t   5\t 80\t 0\t 400\t72\t328";
+                     "\n4\t" + padded("D") + "\t" + padded("d") + "\t   4\t 80\t 0\t 320\t57.6\t262.4"
+                     "\n5\t" + padded("E") + "\t" + padded("e") + "\t   5\t 80\t 0\t 400\t72\t328";
   size_t start = out.find(kCount, kStart.size() + 1);
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(out.substr(start), kCount + kMenu + three + kMenu + kCount + kMenu + five + kMenu + kExit +
@@ -220,14 +220,14 @@ TEST_F(Sessions, EditAndRateChangeWithThePasscode) {
                         .output;
   std::string edit =
       kNumberedhead +
-      "\n 1.) 1001\tSmith  \tAnn    \t   10\t 0\t 0\t 0\t0\t0"
+      "\n 1.) 1001\t" + padded("Smith") + "\t" + padded("Ann") + "\t   10\t 0\t 0\t 0\t0\t0"
       "\nEnter number of employee record to edit: " +
       recordquestions(1, true);
   std::string rates = kApproval + kPasscodeprompt +
                       ratedialogue({"0.08", "0.05", "0.03", "0.02"}, {"0.0765", "0.06", "0.03", "0.02"});
   std::string listing =
       kListhead +
-      "\n1002\tJones  \tBob    \t   20\t 80\t 0\t 1600\t298.4\t1301.6";
+      "\n1002\t" + padded("Jones") + "\t" + padded("Bob") + "\t   20\t 80\t 0\t 1600\t298.4\t1301.6";
   size_t start = out.find(edit);
   ASSERT_NE(start, std::string::npos) << out;
   EXPECT_EQ(out.substr(start), edit + kMenu + rates + kMenu + kMenu + listing + kMenu + kExit + kFarewell);
@@ -246,8 +246,8 @@ TEST_F(Sessions, RateChangeWithoutAPasscodeSetting) {
 // they were written.
 TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
   NEED_EXACT_COPIES();
-  const std::string failed = kNotsaved + "Is a directory\n" + "quenmar: cannot save pay1.txt: Is a directory\n";
-  const std::string refused = kNotsaved + "Input/output error\n" + "quenmar: cannot save pay1.txt: Input/output error\n";
+  const std::string failed = kNotsaved + "Is a directory\n" + "quenmar: cannot save " + kPayfile + ": Is a directory\n";
+  const std::string refused = kNotsaved + "Input/output error\n" + "quenmar: cannot save " + kPayfile + ": Input/output error\n";
   struct {
     const char* what;
     std::string input;
@@ -269,7 +269,7 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
       // screen's text is not tried again once standard error has spoken, and
       // the run ends with both reasons.
       {"standard output failing before the save's message", "1 0 7 10 5\n", "write:2:5", "folder", false, 1,
-       kStart + "quenmar: cannot save pay1.txt: Is a directory\n" +
+       kStart + "quenmar: cannot save " + kPayfile + ": Is a directory\n" +
            "quenmar: cannot write standard output: Input/output error\n"},
       {"a failed and then a successful save", "1 0 7 7 10 5\n", "rename:1:5", "", false, 1,
        kStart + kCount + kMenu + refused + kMenu + kSaved + kMenu + kExit + kFarewell},
@@ -291,13 +291,13 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
       // The file is in place when the folder cannot be flushed: the save
       // stands, and standard error says what may not last.
       {"a folder that cannot be flushed", "1 0 7 10 5\n", "fsync:2:5", "", false, 0,
-       kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Input/output error\n" + kSaved +
+       kStart + kCount + kMenu + "quenmar: cannot sync the folder of " + kPayfile + ": Input/output error\n" + kSaved +
            kMenu + kExit + kFarewell},
       // The folder that cannot even be opened (with no old file, the
       // save's second open, after its new file's) is told so too; an
       // interrupted open is retried.
       {"a folder that cannot be opened to be flushed", "1 0 7 10 5\n", "open:2:13", "", false, 0,
-       kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Permission denied\n" + kSaved +
+       kStart + kCount + kMenu + "quenmar: cannot sync the folder of " + kPayfile + ": Permission denied\n" + kSaved +
            kMenu + kExit + kFarewell},
       {"an interrupted open of the folder", "1 0 7 10 5\n", "open:2:4", "", false, 0,
        kStart + kCount + kMenu + kSaved + kMenu + kExit + kFarewell},
@@ -313,7 +313,7 @@ TEST_F(Sessions, TheStatusAndStandardErrorTellEachOutcome) {
       // A mode refused where the new file is no wider than the old: a note
       // once the file is in place, after the screen so far.
       {"a mode not kept", "1 0 7 10 5\n", "fchmod:1:1", "600", false, 0,
-       kStart + kCount + kMenu + "quenmar: pay1.txt: mode not kept: Operation not permitted\n" + kSaved + kMenu +
+       kStart + kCount + kMenu + "quenmar: " + kPayfile + ": mode not kept: Operation not permitted\n" + kSaved + kMenu +
            kExit + kFarewell},
   };
   for (const auto& c : cases) {
@@ -372,7 +372,7 @@ TEST_F(Sessions, EachFailedStepOfASaveSaysExactlyItsReason) {
                                 : runsession("1 0 7 10 5\n", folder, faults(c.fault));
     EXPECT_FALSE(s.timedout);
     EXPECT_EQ(s.status, 1);
-    EXPECT_EQ(s.errors, std::string("quenmar: cannot save pay1.txt: ") + c.reason + "\n");
+    EXPECT_EQ(s.errors, std::string("quenmar: cannot save " + kPayfile + ": ") + c.reason + "\n");
     EXPECT_EQ(s.output, kStart + kCount + kMenu + kNotsaved + c.reason + "\n" + kMenu + kExit + kFarewell);
     if (!c.fault.empty()) {
       EXPECT_EQ(payfile(), "old");
@@ -420,7 +420,7 @@ TEST_F(Sessions, AWaitThatFailsIsAFailureOfItsStream) {
       {true, "poll:1:12", 1, "quenmar: cannot write standard output: Cannot allocate memory\n"},
       {true, "poll:1:4", 0, ""},
   };
-  std::string listings = "1 100";
+  std::string listings = "1 " + std::to_string(kTablesize);
   for (int n = 0; n < 5; ++n) listings += " 3";  // far more than a pipe of one page holds
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.output ? "output " : "input ") + c.fault);
@@ -533,7 +533,7 @@ TEST_F(Sessions, StandardOutputComesBeforeEveryMessage) {
   } cases[] = {
       // The folder's flush fails after the rename: said before the save's answer.
       {"FAULT_FAIL=fsync:2:5", "1 0 7 10 5\n",
-       kStart + kCount + kMenu + "quenmar: cannot sync the folder of pay1.txt: Input/output error\n" + kSaved + kMenu +
+       kStart + kCount + kMenu + "quenmar: cannot sync the folder of " + kPayfile + ": Input/output error\n" + kSaved + kMenu +
            kExit + kFarewell,
        0},
       // A read error: after the farewell.
@@ -712,8 +712,8 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     std::filesystem::create_directory(folder);
     std::filesystem::remove(trace);
     oldpayfile("old");
-    ASSERT_EQ(chown((folder + "/pay1.txt").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod((folder + "/pay1.txt").c_str(), 0640), 0);
+    ASSERT_EQ(chown((folder + "/" + kPayfile).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((folder + "/" + kPayfile).c_str(), 0640), 0);
     // The fault library for the program alone, not setpriv (by its name in
     // its folder, as faults() gives it, for a folder whose name holds spaces).
     Command c = program("1 1 1 1 1001 Smith Ann 10 45 40 2 7 10 5\n");
@@ -724,13 +724,13 @@ TEST_F(Sessions, ASignalDuringASaveLeavesNoTemporaryFile) {
     Outcome r = runprocess(c);
     EXPECT_EQ(r.status, 128 + number);
     // (Where no exact copy can be made, the old file's ACL is not kept either, since none can be told.)
-    EXPECT_EQ(r.err, kExactcopies
-                         ? "quenmar: pay1.txt: now the saver's alone; owner, group and mode not kept: Operation not permitted\n"
-                         : alonenote("pay1.txt", "owner, group, ACL and mode"))
+    EXPECT_EQ(r.err, kExactcopies ? "quenmar: " + kPayfile +
+                                        ": now the saver's alone; owner, group and mode not kept: Operation not permitted\n"
+                                  : alonenote(kPayfile, "owner, group, ACL and mode"))
         << "the old owner's loss is told before the signal ends the run";
-    EXPECT_EQ(names(), "pay1.txt ");
+    EXPECT_EQ(names(), kPayfile + " ");
     const std::string calls = readfile(trace);
-    size_t renamed = calls.find("rename temporary pay1.txt\n");
+    size_t renamed = calls.find("rename temporary " + kPayfile + "\n");
     ASSERT_NE(renamed, std::string::npos) << calls;
     bool flushed = false;
     std::istringstream after(calls.substr(renamed));
@@ -750,7 +750,7 @@ TEST_F(Sessions, AFileSizeLimitIsReportedNotFatal) {
   save.filesizelimit = 0;
   Outcome r = runprocess(save);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quenmar: cannot save pay1.txt: File too large\n");
+  EXPECT_EQ(r.err, "quenmar: cannot save " + kPayfile + ": File too large\n");
   EXPECT_EQ(r.out, kStart + kCount + kMenu + kNotsaved + "File too large\n" + kMenu + kExit + kFarewell);
   EXPECT_EQ(payfile(), "old");
   EXPECT_EQ(names(), kPayfilelisted);
@@ -849,7 +849,7 @@ TEST_F(Sessions, ShortWritesDeliverEverything) {
   EXPECT_EQ(pieces.status, 0);
   EXPECT_EQ(pieces.output, whole.output);
   EXPECT_EQ(payfile(), wholefile);
-  EXPECT_NE(wholefile.find("\r\n1001\tSmith  \tAnn    \t10\t45\t40\t80\t5\t875"), std::string::npos);
+  EXPECT_NE(wholefile.find("\r\n" + kSmithfiled), std::string::npos);
 }
 
 // A write of the new file that stops one byte short of its end, or two,
@@ -883,10 +883,10 @@ TEST_F(Sessions, ASaveWritesSyncsClosesRenamesSyncsTheFolderThenSaysSo) {
     std::string calls;
   } cases[] = {
       {false,
-       "write 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary pay1.txt\n"
+       "write 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary " + kPayfile + "\n"
        "fsync 3 folder\nclose 3 folder\nwrite 1 saved\n"},
       {true,
-       "close 3 pay1.txt\nwrite 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary pay1.txt\n"
+       "close 3 " + kPayfile + "\nwrite 3 temporary\nfsync 3 temporary\nclose 3 temporary\nrename temporary " + kPayfile + "\n"
        "fsync 3 folder\nclose 3 folder\nwrite 1 saved\n"},
   };
   for (const auto& c : cases) {
@@ -938,10 +938,10 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
        std::string("quenmar: line 2: menu selection: \"\x1b]0;x\a\x1b[8m") + '\0' +
            "z\" is not a whole number from -32768 to 32767\n",
        "<missing>", true},
-      {"a count above 100", "1\n101\n0 7 10 5\n", nullptr, kStart + kCount,
-       "quenmar: line 2: number of sales persons: 101 is more than 100\n", "<missing>", true},
-      {"a record outside the table", "1 0 5\n\n101 1 1001 Smith Ann 10 45 40 7 10 5\n", nullptr, kStart + kCount + kMenu + edit,
-       "quenmar: line 3: record number to edit: 101 is not from 1 to 100\n", "<missing>", true},
+      {"a count above the table", "1\n" + std::to_string(kTablesize + 1) + "\n0 7 10 5\n", nullptr, kStart + kCount,
+       "quenmar: line 2: number of sales persons: " + std::to_string(kTablesize + 1) + " is more than " + std::to_string(kTablesize) + "\n", "<missing>", true},
+      {"a record outside the table", "1 0 5\n\n" + std::to_string(kTablesize + 1) + " 1 1001 Smith Ann 10 45 40 7 10 5\n", nullptr, kStart + kCount + kMenu + edit,
+       "quenmar: line 3: record number to edit: " + std::to_string(kTablesize + 1) + " is not from 1 to " + std::to_string(kTablesize) + "\n", "<missing>", true},
       {"a selection not on the menu", "1 0 9 7 10 5\n", nullptr, kStart + kCount + kMenu,
        "quenmar: line 1: menu selection: 9 is not on the menu\n", "<missing>", true},
       {"run-or-exit other than 1 or 5", "2\n1 0 7 10 5\n", nullptr, kStart,
@@ -962,8 +962,8 @@ TEST_F(Sessions, AStrictRunStopsAtTheFirstAnswerNotTaken) {
       {"the end after a full line", "1\n", nullptr, kStart + kCount,
        "quenmar: line 2: number of sales persons: end of input\n", "<missing>"},
       {"the end in a record, after blank lines", "1 1 1 1\n1001 Smith\n\n \n", nullptr,
-       kStart + kCount + kMenu + entered + "Please enter last name for employee #1 (7 character Max): " +
-           "Please enter first name for employee #1 (7 character Max): ",
+       kStart + kCount + kMenu + entered + "Please enter last name for employee #1" + kNamemax +
+           "Please enter first name for employee #1" + kNamemax,
        "quenmar: line 5: first name of record 1: end of input\n", "<missing>"},
       {"the end at a tax rate", "1 0 6 4321 0.07\n", "4321",
        kStart + kCount + kMenu + kApproval + kPasscodeprompt + rateask(0, "0.08") + rateconfirm(0, "0.07") +

@@ -537,7 +537,7 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   // closed, nothing can name it.)
   bool errorfailed = (fault.name == "write" && fault.error != EINTR && fault.error != EAGAIN) || state == closedstderr;
   for (const std::string& name : r.names)
-    if (name != "pay1.txt" && r.ended.err.find("quenmar: " + name + " left behind") == std::string::npos &&
+    if (name != kPayfile && r.ended.err.find("quenmar: " + name + " left behind") == std::string::npos &&
         !errorfailed)
       problems.push_back("left " + name + " unnamed");
   // 2. The old file, or the one a save under way or last reported wrote.
@@ -556,13 +556,13 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
   // before it, which a fault may have prevented: either whole one will do.)
   // A run ends normally with status 0, or 1 once a save failed.
   const size_t failedsaves = occurrences(screen, kNotsaved);
-  const size_t toldsaves = occurrences(r.ended.err, "quenmar: cannot save pay1.txt: ");
+  const size_t toldsaves = occurrences(r.ended.err, "quenmar: cannot save " + kPayfile + ": ");
   const bool cannotgoon = r.ended.err.find("quenmar: cannot write standard output: ") != std::string::npos ||
                          r.ended.err.find("quenmar: cannot read standard input: ") != std::string::npos;
   bool normalend = r.ended.signal == 0 && !cannotgoon && r.ended.status == (failedsaves > 0 ? 1 : 0);
   bool fileok = lastsaved == 0 ? r.payfile == old : r.payfile == kFirstsave || r.payfile == kSecondsave;
   if (!normalend) fileok = fileok || r.payfile == kFirstsave || r.payfile == kSecondsave;
-  if (!fileok) problems.push_back("pay1.txt is neither the old file nor a whole saved one");
+  if (!fileok) problems.push_back(kPayfile + " is neither the old file nor a whole saved one");
   // 3. Reported failures have a reason; status 0 only after the farewell;
   // a nonzero status says why.
   for (size_t at = screen.find(kNotsaved); at != std::string::npos; at = screen.find(kNotsaved, at + 1))
@@ -588,7 +588,7 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
     if (r.ended.status != base.ended.status || r.ended.signal != base.ended.signal)
       problems.push_back("ended with status " + std::to_string(r.ended.status));
     if (screen != plainscreen(base.screen)) problems.push_back("the screen differs from the run without a fault");
-    if (r.payfile != base.payfile) problems.push_back("pay1.txt differs from the run without a fault");
+    if (r.payfile != base.payfile) problems.push_back(kPayfile + " differs from the run without a fault");
     if (anonymous(r.ended.err) != anonymous(base.ended.err))
       problems.push_back("standard error differs: " + r.ended.err);
   }
@@ -608,7 +608,7 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
                 ((now.uid == was.uid && now.mode == was.mode) ||
                  (now.uid == saver && (now.mode & 077) == (was.mode & 077)));
     bool alone = now.uid == saver && (now.mode & 077) == 0 && now.acl.empty();
-    if (!copy && !alone) problems.push_back("pay1.txt is neither a copy of the old access nor the saver's alone");
+    if (!copy && !alone) problems.push_back(kPayfile + " is neither a copy of the old access nor the saver's alone");
     bool lost = false;
     for (const Testuser& user : kTestusers) {
       if (user.uid == saver) continue;
@@ -631,14 +631,14 @@ std::vector<std::string> broken(Transport transport, State state, const Fault& f
     bool flushed = true;
     std::istringstream lines(r.trace);
     for (std::string line; std::getline(lines, line);) {
-      if (line == "rename temporary pay1.txt") {
+      if (line == "rename temporary " + kPayfile) {
         ++renames;
         flushed = false;
       }
       if (line.starts_with("fsync ") && line.ends_with(" folder")) flushed = true;
     }
     bool flushfault = (fault.name == "fsync" || fault.name == "open") && fault.error != 0;
-    if (!flushed && !flushfault && r.ended.err.find("quenmar: cannot sync the folder of pay1.txt: ") == std::string::npos)
+    if (!flushed && !flushfault && r.ended.err.find("quenmar: cannot sync the folder of " + kPayfile + ": ") == std::string::npos)
       problems.push_back("ended by its signal before the folder was flushed");
     // (The notes of the run without a fault, one a save at most, and only
     // of a save over a file: a save over the saver's own file of the save
@@ -753,8 +753,8 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
     ASSERT_EQ(base.ended.status, 0) << base.ended.err;
     EXPECT_EQ(occurrences(basescreen, kSaved), 2u) << basescreen;
     EXPECT_EQ(base.payfile, kSecondsave);
-    const std::string notes = state == nomodes       ? "quenmar: pay1.txt: mode not kept: Operation not permitted\n"
-                              : state == groupwriter ? "quenmar: pay1.txt: owner not kept: Operation not permitted\n"
+    const std::string notes = state == nomodes       ? "quenmar: " + kPayfile + ": mode not kept: Operation not permitted\n"
+                              : state == groupwriter ? "quenmar: " + kPayfile + ": owner not kept: Operation not permitted\n"
                                                      : "";
     if (kExactcopies) {
       EXPECT_EQ(base.ended.err, state == nomodes ? notes + notes : notes);
@@ -762,7 +762,7 @@ TEST_P(Sweep, EveryCallMayFailAndEverySignalMayCome) {
       // Each save over the first one's file: the saver's alone, said.
       std::istringstream lines(base.ended.err);
       for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.starts_with("quenmar: pay1.txt: now the saver's alone; ")) << base.ended.err;
+        EXPECT_TRUE(line.starts_with("quenmar: " + kPayfile + ": now the saver's alone; ")) << base.ended.err;
     }
   }
   if (state == nofowner && kExactcopies) {

@@ -32,9 +32,9 @@ inline void resetstate() {
 inline void putrecord(int i, int16_t id, const char* last, const char* first, double rate, double wk1,
                       double wk2) {
   aryEmpid[i] = id;
-  for (int n = 0; n < 7; ++n) {
-    aryEmplname[7 * i + n] = n < int(std::strlen(last)) ? last[n] : ' ';
-    aryEmpfname[7 * i + n] = n < int(std::strlen(first)) ? first[n] : ' ';
+  for (int n = 0; n < numNamesize; ++n) {
+    aryEmplname[numNamesize * i + n] = n < int(std::strlen(last)) ? last[n] : ' ';
+    aryEmpfname[numNamesize * i + n] = n < int(std::strlen(first)) ? first[n] : ' ';
   }
   aryEmprate[i] = rate;
   aryEmpwk1hrs[i] = wk1;

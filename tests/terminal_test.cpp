@@ -307,14 +307,14 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
   for (int r = 0; r < 2; ++r) {
     for (int q = 0; q < 6; ++q) {
       std::string text = std::string("Please enter ") + prompts[q] + " for employee #" + char('1' + r) +
-                         (q == 1 || q == 2 ? " (" + std::to_string(kNamewidth) + " character Max): " : ": ");
+                         (q == 1 || q == 2 ? kNamemax : ": ");
       ASSERT_TRUE(t.prompt(text)) << t.screen;
       t.type(records[r][q]);
     }
   }
   ASSERT_TRUE(t.prompt(kSelectionprompt));
   // The echo of the last answer, then the menu's own line breaks.
-  EXPECT_NE(t.screen.find("#2: 38\r\n\r\n\r\n\r\n\t\tMain Menu"), std::string::npos);
+  EXPECT_NE(t.screen.find("#2: 38\r\n" + onterminal(kMenu)), std::string::npos);
   t.type("2");
   ASSERT_TRUE(t.prompt(kSelectionprompt));
   size_t listing = t.screen.size();
@@ -329,11 +329,11 @@ TEST_F(OnTerminal, PromptsEchoPasscodeAndColumns) {
     lines.push_back(shown.substr(at, end - at));
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[0], "3");  // the echoed selection
-  EXPECT_EQ(lines[4], "ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet");
-  const std::vector<int> stops = {0, 8, 16, 24, 32, 40, 48, 56, 64};
+  EXPECT_EQ(lines[4], kListheader);
+  const std::vector<int> stops = fieldcolumns(kListheader);  // 0, 8, ..., 64 while a name field is 7 bytes
   for (int n = 4; n <= 7; ++n) EXPECT_EQ(fieldcolumns(lines[n]), stops) << lines[n];
   EXPECT_EQ(lines[6], kSmithlisted);
-  EXPECT_EQ(lines[7], "1002\tJohnson\tAbigail\t   12.5\t 78\t 2\t 1012.5\t182.25\t830.25");
+  EXPECT_EQ(lines[7], kJohnsonlisted);
 
   // The passcode is not echoed; the line after it starts where it would.
   t.type("6");
@@ -418,7 +418,7 @@ TEST_F(OnTerminal, EndOfInputAtAQuestionSaysGoodbye) {
       {"1", kCount.substr(1)},
       {"1 1", kSelectionprompt},
       {"1 1 1 1", "Please enter ID number for employee #1: "},
-      {"1 1 1 1 7 Lee", "Please enter first name for employee #1 (7 character Max): "},
+      {"1 1 1 1 7 Lee", "Please enter first name for employee #1" + kNamemax},
   };
   for (const auto& c : cases) {
     Terminal t(folder, "4711");
@@ -654,7 +654,7 @@ TEST_F(OnTerminal, AnAnswerTypedBeforeTheWaitIsKept) {
   ASSERT_TRUE(t.reachescall("poll", 1, 30)) << "the program waits for the passcode";
   t.press("1234\r3\r");
   ASSERT_TRUE(t.prompt(kSelectionprompt, 30)) << t.screen;
-  EXPECT_NE(t.screen.find("\r\nID  \tLast   \tFirst"), std::string::npos) << "selection 3 was kept and listed";
+  EXPECT_NE(t.screen.find("\r\n" + kListheader), std::string::npos) << "selection 3 was kept and listed";
   t.type("10 5");
   EXPECT_EQ(t.finish(), 0);
 }
@@ -743,7 +743,7 @@ TEST_F(OnTerminal, ASaveAfterTheWorkingFolderWasRemoved) {
   ASSERT_TRUE(t.prompt(kSelectionprompt));
   EXPECT_NE(t.screen.find("selection: 7\r\n" +
                           onterminal(kNotsaved + "No such file or directory\n" +
-                                     "quenmar: cannot save pay1.txt: No such file or directory\n") +
+                                     "quenmar: cannot save " + kPayfile + ": No such file or directory\n") +
                           "\r\n\r\n"),
             std::string::npos)
       << t.screen;
@@ -1031,8 +1031,8 @@ TEST_F(OnTerminal, TheTakeOfTypedAheadAnswersWaitsOutAnInterruption) {
     Terminal t(folder, "4711", how);
     ASSERT_TRUE(t.prompt("exit: ")) << t.screen;
     t.type("1 0 6\r1234\r3");
-    ASSERT_TRUE(t.waitfor(c.status == 0 ? "\r\nID  \tLast   \tFirst" : onterminal(kFarewell))) << t.screen;
-    bool listed = t.screen.find("\r\nID  \tLast   \tFirst") != std::string::npos;
+    ASSERT_TRUE(t.waitfor(c.status == 0 ? "\r\n" + kListheader : onterminal(kFarewell))) << t.screen;
+    bool listed = t.screen.find("\r\n" + kListheader) != std::string::npos;
     EXPECT_EQ(listed, c.status == 0) << "selection 3 typed ahead was kept and listed";
     if (c.status == 0) t.type("10 5");
     EXPECT_EQ(t.finish(), c.status);
@@ -1419,16 +1419,16 @@ TEST_F(OnTerminal, APathInAMessageCannotReprogramTheScreen) {
 // keeps every byte either way.
 TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
   const struct {
-    std::string field;  // the last name as stored: seven bytes
+    std::string field;  // the last name as stored: the field's width
     std::string shown;  // as the terminal shows it
   } names[] = {
-      {"\x1b(0ab  ", "?(0ab  "},       // ESC: line graphics from here on
-      {"\x1b[8m   ", "?[8m   "},       // the rest hidden
-      {"\x1b[6n   ", "?[6n   "},       // a report typed into the input
-      {"\x01\x7f" "a    ", "??a    "},  // C0 and DEL
-      {"b\x9b" "6n   ", "b?6n   "},     // a lone C1 byte
-      {"c\xc2\x9b" "6n  ", "c??6n  "},  // U+009B written as UTF-8
-      {"\xc4\x80z    ", "\xc4\x80z    "},  // U+0100: its 0x80 continues it
+      {padded("\x1b(0ab"), padded("?(0ab")},  // ESC: line graphics from here on
+      {padded("\x1b[8m"), padded("?[8m")},  // the rest hidden
+      {padded("\x1b[6n"), padded("?[6n")},  // a report typed into the input
+      {padded("\x01\x7f" "a"), padded("??a")},  // C0 and DEL
+      {padded("b\x9b" "6n"), padded("b?6n")},  // a lone C1 byte
+      {padded("c\xc2\x9b" "6n"), padded("c??6n")},  // U+009B written as UTF-8
+      {padded("\xc4\x80z"), padded("\xc4\x80z")},  // U+0100: its 0x80 continues it
   };
   std::string typed = "1 " + std::to_string(std::size(names)) + " 1 1\r";
   for (size_t n = 0; n < std::size(names); ++n) {
@@ -1459,10 +1459,10 @@ TEST_F(OnTerminal, NamesWithControlBytesCannotReprogramTheScreen) {
     for (size_t n = 0; n < std::size(names); ++n) {
       SCOPED_TRACE(testing::PrintToString(names[n].field));
       const std::string id = std::to_string(1001 + n) + "\t";
-      EXPECT_NE(shown.find(lines + id + (pipe ? names[n].field : names[n].shown) + "\tAnn    \t   10\t"),
+      EXPECT_NE(shown.find(lines + id + (pipe ? names[n].field : names[n].shown) + "\t" + padded("Ann") + "\t   10\t"),
                 std::string::npos)
           << testing::PrintToString(shown);
-      EXPECT_NE(payfile.find("\r\n" + id + names[n].field + "\tAnn    \t10\t"), std::string::npos)
+      EXPECT_NE(payfile.find("\r\n" + id + names[n].field + "\t" + padded("Ann") + "\t10\t"), std::string::npos)
           << testing::PrintToString(payfile);
     }
   }

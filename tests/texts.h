@@ -48,6 +48,9 @@ inline const std::string kMenu =
     "\n\t10.) Exit"
     "\n" + kSelectionprompt;
 inline const std::string kInvalid = "\nSorry selection entered invalid.";
+// The answers to a count above the table and to a record number outside it.
+inline const std::string kAtmost = "\nPlease enter at most " + std::to_string(kTablesize) + " sales persons.";
+inline const std::string kRecordrange = "\nPlease enter a record number from 1 to " + std::to_string(kTablesize) + ".";
 inline const std::string kWarning =
     "\nWarning this action will erase any previous sales person data."
     "\nPlease select option 5 from main menu to perform single record entry."
@@ -56,6 +59,9 @@ inline const std::string kExit =
     "\nExiting now will erase all unsaved data."
     "\nEnter 1 to return to main menu or 5 to exit: ";
 inline const std::string kStart = kSplash + kWelcome;
+
+// What a name's question says after it: the field's width.
+inline const std::string kNamemax = " (" + std::to_string(kNamewidth) + " character Max): ";
 
 // The six questions of record number n, after the two line breaks that
 // open a record: as bulk entry asks them, or as the edit does.
@@ -67,7 +73,7 @@ inline std::string recordquestions(int n, bool edit) {
   for (const char* field : {"last name", "first name"}) {
     all += std::string("Please enter ") + field + " for employee #";
     all += number;
-    all += " (" + std::to_string(kNamewidth) + " character Max): ";
+    all += kNamemax;
   }
   for (const char* field : {edit ? "pay rate" : "payrate", "week 1 hours", "week 2 hours"}) {
     all += std::string("Please enter ") + field + " for employee #";
@@ -82,10 +88,11 @@ inline const std::string kSaved = "\nData saved successfully.\n";
 inline const std::string kNotsaved = "\nData could not be saved: ";
 
 // The opening of the screen listing and of the numbered listing: two line
-// breaks, the header row and the dash row.
+// breaks, the header row and the dash row; and the screen listing's header row.
+inline const std::string kListheader = "ID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet";
 inline const std::string kListhead =
     "\n\n"
-    "\nID  \tLast   \tFirst  \t  Rate\tReg\tOT \tGross\tTtl Tax\tNet"
+    "\n" + kListheader +
     "\n----\t-------\t-------\t  ----\t---\t---\t-----\t-------\t---";
 inline const std::string kNumberedhead =
     "\n\n"
