@@ -6,6 +6,9 @@
 
 #include "dialogue.h"
 
+// The name questions name the width in their text.
+static_assert(numNamesize == 7, "the name questions' text \"(7 character Max)\" names the name width");
+
 namespace {
 
 // Asks a name for record numIndex and stores it in its field of aryStore:

@@ -6,6 +6,9 @@
 #include "dialogue.h"
 #include "records.h"
 
+// The headers pad "Last" and "First" to the name width.
+static_assert(numNamesize == 7, "the listings' headers pad \"Last\" and \"First\" to the name width");
+
 namespace {
 
 // The columns of a listing row after the names: each number field with the
