@@ -12,6 +12,13 @@
 // Every routine that touches the terminal or the state that says what it
 // holds does so with the handled signals held, so that no handler comes
 // between the two.
+//
+// This file holds the terminal's settings: the state table and the flags
+// that say what the terminal holds, echo turned off and the settings put
+// back and read back, and the routines of terminal.h. Beside it, in
+// signals_posix.cpp, the signals handled meanwhile, their holding and their
+// handlers; in foreground_posix.cpp, the changes made as the terminal's
+// foreground job; terminal_posix.h between the three.
 
 #include <poll.h>
 #include <termios.h>
@@ -25,6 +32,7 @@
 #include "dialogue.h"
 #include "retry_posix.h"
 #include "terminal.h"
+#include "terminal_posix.h"
 #include "system.h"
 
 volatile sig_atomic_t bEchooff = 0;
@@ -61,103 +69,6 @@ termios structQuiettty;                  // the same without echo, as the termin
 volatile sig_atomic_t bQuiet = 0;        // 1 while the terminal may hold structQuiettty from us
 volatile sig_atomic_t bSaved = 0;        // 1 once structSavedtty holds what this secret's business puts back
 volatile sig_atomic_t numShownlines = 0; // bytes of whole lines typed ahead and shown before echo went off
-sigset_t setSecret;                      // the signals handled while echo is off
-bool bSecretmade = false;                // setSecret is filled in
-struct sigaction arySavedactions[NSIG];  // their actions before, by signal number
-bool bHandled = false;                   // the handlers are installed
-
-// Every signal that ends or stops the program by default, and SIGCONT: those
-// a fault raises among them, when sent from outside; not KILL and STOP,
-// which cannot be handled, nor those ignored by default, nor the two that
-// the C library keeps for itself.
-bool issecretsignal(int numSignal) {
-  if (numSignal == SIGKILL || numSignal == SIGSTOP || numSignal == SIGCHLD || numSignal == SIGURG ||
-      numSignal == SIGWINCH)
-    return false;
-  return numSignal < 32 || isextrasignal(numSignal);
-}
-
-bool isstopsignal(int numSignal) { return numSignal == SIGTSTP || numSignal == SIGTTIN || numSignal == SIGTTOU; }
-
-bool wasignored(int numSignal) { return arySavedactions[numSignal].sa_handler == SIG_IGN; }
-
-// Holds the handled signals (SIGTTOU among them); the mask before goes to
-// setBefore.
-void holdsecret(sigset_t* setBefore) {
-  if (!bSecretmade) {
-    sigemptyset(&setSecret);
-    for (int numSignal = 1; numSignal < NSIG; ++numSignal)
-      if (issecretsignal(numSignal)) sigaddset(&setSecret, numSignal);
-    bSecretmade = true;
-  }
-  sigprocmask(SIG_BLOCK, &setSecret, setBefore);
-}
-
-// Sets the mask of before holdsecret again, errno kept.
-void releasesecret(const sigset_t* setBefore) {
-  int numKepterrno = errno;
-  sigprocmask(SIG_SETMASK, setBefore, nullptr);
-  errno = numKepterrno;
-}
-
-// False when another process group owns the terminal: the program is in
-// the background. When the terminal cannot tell, the program counts as in
-// the foreground, so that echo is never left off. Safe in a signal handler.
-bool inforeground() {
-  pid_t numOwner = tcgetpgrp(numTtyfd);
-  return numOwner < 0 || numOwner == getpgrp();
-}
-
-// Sets the terminal, retrying after an interruption: the background's put
-// back, made with SIGTTOU held, which the kernel lets through.
-int settty(const termios* structSettings) { return setattrretry(numTtyfd, structSettings); }
-
-volatile sig_atomic_t bRefused = 0;  // the kernel sent SIGTTOU while the foreground's change was made
-
-void onrefused(int) { bRefused = 1; }
-
-// Sets the terminal as its foreground job does: SIGTTOU alone is let
-// through meanwhile, to a catcher, so that a program that is in the
-// background by the time of the call (stopped after it looked, and
-// continued there) has the change refused by the kernel (EINTR, or EIO in
-// an orphaned group) instead of changing another job's settings. A SIGTTOU
-// taken meanwhile is raised again, to wait behind the hold and then have
-// its own action: a refused program stops as any background job that
-// touches its terminal does. The handled signals must be held. Safe in a
-// signal handler.
-int setforeground(const termios* structSettings) {
-  struct sigaction structCatcher {};
-  struct sigaction structBefore {};
-  structCatcher.sa_handler = onrefused;
-  sigfillset(&structCatcher.sa_mask);
-  // (Without the catcher, the change is made as in the background.)
-  if (sigaction(SIGTTOU, &structCatcher, &structBefore) != 0) return settty(structSettings);
-  sigset_t setOnly, setBefore;
-  sigemptyset(&setOnly);
-  sigaddset(&setOnly, SIGTTOU);
-  bRefused = 0;
-  sigprocmask(SIG_UNBLOCK, &setOnly, &setBefore);
-  int numResult;
-  // Only SIGTTOU can interrupt the call: from the kernel, the refusal;
-  // from outside, while still in the foreground, it is made again.
-  while ((numResult = tcsetattr(numTtyfd, TCSANOW, structSettings)) != 0 && errno == EINTR && inforeground()) {
-  }
-  int numKepterrno = errno;
-  sigprocmask(SIG_SETMASK, &setBefore, nullptr);
-  sigaction(SIGTTOU, &structBefore, nullptr);
-  if (bRefused) raise(SIGTTOU);
-  errno = numKepterrno;
-  return numResult;
-}
-
-// Whether a change of the terminal failed because the program is in the
-// background now; errno kept.
-bool refusedtobackground() {
-  int numKepterrno = errno;
-  bool bRefusedhere = (numKepterrno == EINTR || numKepterrno == EIO) && !inforeground();
-  errno = numKepterrno;
-  return bRefusedhere;
-}
 
 bool sametty(const termios& structA, const termios& structB) {
   return structA.c_iflag == structB.c_iflag && structA.c_oflag == structB.c_oflag &&
@@ -172,6 +83,7 @@ bool sametty(const termios& structA, const termios& structB) {
 // program at once, saying so. Safe in a signal handler.
 void checkstate() {
 #ifndef NDEBUG
+  bool bHandled = handlersinstalled();
   bool bPossible = (!bQuiet || (bSaved && bHandled)) && (!bEchooff || bHandled) && (bHandled || !bSaved);
   if (bPossible) return;
   const char stzSaid[] = "quenmar: the terminal's state cannot happen\n";
@@ -223,6 +135,8 @@ bool quietnow() {
   return false;
 }
 
+}  // namespace
+
 // Puts the saved settings back if the terminal may hold the quiet ones: in
 // the foreground always, in the background only while it holds exactly
 // them (another job's settings are left alone, and are no longer the
@@ -255,40 +169,6 @@ void quietagain() {
   checkstate();
 }
 
-void onsecretsignal(int numSignal) {
-  int numKepterrno = errno;
-  if (numSignal == SIGCONT) {
-    quietagain();  // continued after a stop that could not be caught (SIGSTOP)
-    errno = numKepterrno;
-    return;
-  }
-  // Put the terminal back, then let the signal take its own course: a stop
-  // stops the program here, anything else ends it once this handler returns.
-  puttermback();
-  struct sigaction structMine;
-  sigaction(numSignal, &arySavedactions[numSignal], &structMine);
-  raise(numSignal);
-  if (isstopsignal(numSignal)) {
-    sigset_t setOnly;
-    sigemptyset(&setOnly);
-    sigaddset(&setOnly, numSignal);
-    sigprocmask(SIG_UNBLOCK, &setOnly, nullptr);  // stops until continued
-    sigaction(numSignal, &structMine, nullptr);
-    quietagain();
-  }
-  errno = numKepterrno;
-}
-
-// Gives every handled signal its old action back.
-void restoreactions() {
-  for (int numSignal = 1; numSignal < NSIG; ++numSignal)
-    if (sigismember(&setSecret, numSignal) == 1 && !wasignored(numSignal))
-      sigaction(numSignal, &arySavedactions[numSignal], nullptr);
-  bHandled = false;
-}
-
-}  // namespace
-
 void droptypedsince() {
   sigset_t setBefore;
   holdsecret(&setBefore);
@@ -299,20 +179,7 @@ void droptypedsince() {
 bool echooff() {
   sigset_t setBefore;
   holdsecret(&setBefore);
-  // No handler sets SA_RESTART: a stop in a read or a write ends it with
-  // EINTR, which every caller retries, so that echo is turned off again.
-  // (Still installed when the terminal refused its settings back last time.)
-  if (!bHandled) {
-    struct sigaction structHandler {};
-    structHandler.sa_handler = onsecretsignal;
-    structHandler.sa_mask = setSecret;
-    for (int numSignal = 1; numSignal < NSIG; ++numSignal) {
-      if (!sigismember(&setSecret, numSignal)) continue;
-      sigaction(numSignal, nullptr, &arySavedactions[numSignal]);
-      if (!wasignored(numSignal)) sigaction(numSignal, &structHandler, nullptr);
-    }
-    bHandled = true;
-  }
+  installhandlers();
   bEchooff = 1;
   // In the background, echo goes off when the program is continued in the
   // foreground: a read there stops it first (SIGTTIN).
@@ -339,7 +206,7 @@ bool echooff() {
 }
 
 bool echoon() {
-  if (!bEchooff && !bHandled) return true;
+  if (!bEchooff && !handlersinstalled()) return true;
   sigset_t setBefore;
   holdsecret(&setBefore);
   bEchooff = 0;
