@@ -269,7 +269,8 @@ TEST_F(Payfile, AFullFileSystemIsReportedAndTheOldFileKept) {
     std::fputs("old data", old);
     std::fclose(old);
   }
-  consolememory(std::to_string(numTablesize));
+  const std::string count = std::to_string(numTablesize);  // kept while the console reads it
+  consolememory(count);
   initarry();
   for (int i = 0; i < numTablesize; ++i) putrecord(i, int16_t(1000 + i), "Abcdefg", "Hijklmn", 1.0 / 3, 41.7, 43.3);
   computepay();
