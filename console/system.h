@@ -4,6 +4,8 @@
 // and macOS). The routines of dialogue.h's "The system" are there too.
 #pragma once
 
+#include <cstddef>
+
 // Whether numSignal is one of the system's signals beyond the 31 standard
 // ones that end the program by default (Linux's real-time signals, but the
 // two the C library keeps for itself); none where the system has no such.
@@ -11,3 +13,6 @@ bool isextrasignal(int numSignal);
 // How many bytes the terminal open as numFd holds typed and not yet read,
 // into numPending. False, errno set, when it cannot tell.
 bool typedahead(int numFd, int& numPending);
+// Sets the numLen bytes at aryBytes to 0, in a way the compiler may not
+// drop as it may a memset of memory never read again.
+void wipebytes(char* aryBytes, size_t numLen);

@@ -36,18 +36,8 @@ void pausefor(int numMilliseconds) {
   }
 }
 
-void forgetsetting(char* stzBlank) {
-  const size_t numNamelen = std::strlen(stzBlank);  // the name and its '='
-  for (char** aryEntry = environ; *aryEntry != nullptr; ++aryEntry) {
-    if (std::strncmp(*aryEntry, stzBlank, numNamelen) != 0) continue;
-    // explicit_bzero, which the compiler may not drop as it may a memset.
-    explicit_bzero(*aryEntry, std::strlen(*aryEntry));
-    *aryEntry = stzBlank;
-  }
-  char stzName[64] = {};
-  std::memcpy(stzName, stzBlank, numNamelen - 1 < sizeof stzName - 1 ? numNamelen - 1 : sizeof stzName - 1);
-  unsetenv(stzName);
-}
+
+void wipebytes(char* aryBytes, size_t numLen) { explicit_bzero(aryBytes, numLen); }
 
 void nocoredumps() {
   rlimit structNone = {0, 0};

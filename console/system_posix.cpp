@@ -58,19 +58,12 @@ void pausefor(int numMilliseconds) {
   }
 }
 
-void forgetsetting(char* stzBlank) {
-  const size_t numNamelen = std::strlen(stzBlank);  // the name and its '='
-  for (char** aryEntry = environ; *aryEntry != nullptr; ++aryEntry) {
-    if (std::strncmp(*aryEntry, stzBlank, numNamelen) != 0) continue;
-    // Through a volatile pointer, so that the compiler may not drop the
-    // stores as it may a memset of memory never read again.
-    volatile char* aryBytes = *aryEntry;
-    for (size_t numAt = std::strlen(*aryEntry); numAt > 0; --numAt) aryBytes[numAt - 1] = 0;
-    *aryEntry = stzBlank;
-  }
-  char stzName[64] = {};
-  std::memcpy(stzName, stzBlank, numNamelen - 1 < sizeof stzName - 1 ? numNamelen - 1 : sizeof stzName - 1);
-  unsetenv(stzName);
+
+// Through a volatile pointer, so that the compiler may not drop the stores
+// as it may a memset of memory never read again.
+void wipebytes(char* aryBytes, size_t numLen) {
+  volatile char* aryWiped = aryBytes;
+  for (size_t numAt = numLen; numAt > 0; --numAt) aryWiped[numAt - 1] = 0;
 }
 
 void nocoredumps() {
