@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/permissions.h"
 #include "tests/session.h"
 #include "tests/spawn.h"
 #include "tests/texts.h"
@@ -35,24 +36,6 @@ const char* cannotcheck() {
 #else
   return nullptr;
 #endif
-}
-
-// An access ACL as the kernel keeps it: the owner rw, user 65534 r, the
-// owning group r, mask r, others nothing.
-std::string oldacl() {
-  std::string acl;
-  auto put = [&](uint32_t value, int bytes) {
-    for (int n = 0; n < bytes; ++n) acl += char((value >> (8 * n)) & 0xff);
-  };
-  put(2, 4);
-  const uint32_t any = 0xffffffff;
-  const uint32_t entries[][3] = {{0x01, 6, any}, {0x02, 4, 65534}, {0x04, 4, any}, {0x10, 4, any}, {0x20, 0, any}};
-  for (const auto& entry : entries) {
-    put(entry[0], 2);
-    put(entry[1], 2);
-    put(entry[2], 4);
-  }
-  return acl;
 }
 
 struct Script {

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,4 +73,23 @@ inline unsigned permitted(const Fileaccess& file, uid_t uid, const std::vector<g
       union_ |= entry[1];
     }
   return matched ? union_ & mask : other;
+}
+
+// An old pay file's access ACL: the owner rw, user 65534 r, the owning
+// group r, mask r, others nothing; as the kernel keeps it (little-endian
+// version 2, then tag, permissions, id for each entry, sorted).
+inline std::string oldacl() {
+  std::string acl;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int n = 0; n < bytes; ++n) acl += char((value >> (8 * n)) & 0xff);
+  };
+  put(2, 4);
+  const uint32_t any = 0xffffffff;
+  const uint32_t entries[][3] = {{0x01, 6, any}, {0x02, 4, 65534}, {0x04, 4, any}, {0x10, 4, any}, {0x20, 0, any}};
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return acl;
 }

@@ -140,25 +140,6 @@ struct Testuser {
 const Testuser kTestusers[] = {{60001, {60100}}, {60002, {60100}}, {60004, {60400}}, {65534, {65534}}};
 const uid_t kGroupwriter = 60002;
 
-// The old pay1.txt's ACL in aclfile: the owner rw, user 65534 r, the owning
-// group r, mask r, others nothing; as the kernel keeps it (little-endian
-// version 2, then tag, permissions, id for each entry, sorted).
-std::string oldacl() {
-  std::string acl;
-  auto put = [&](uint32_t value, int bytes) {
-    for (int n = 0; n < bytes; ++n) acl += char((value >> (8 * n)) & 0xff);
-  };
-  put(2, 4);
-  const uint32_t any = 0xffffffff;
-  const uint32_t entries[][3] = {{0x01, 6, any}, {0x02, 4, 65534}, {0x04, 4, any}, {0x10, 4, any}, {0x20, 0, any}};
-  for (const auto& entry : entries) {
-    put(entry[0], 2);
-    put(entry[1], 2);
-    put(entry[2], 4);
-  }
-  return acl;
-}
-
 // The access ACL of path, empty when it has none.
 std::string aclof(const std::string& path) {
   char buffer[4096];
