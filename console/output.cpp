@@ -31,20 +31,10 @@ int numOutterminal = -1;     // 1 when standard output is a terminal, 0 when not
 // subject names at most two paths). Where standard error is a terminal, a
 // byte of SUBJECT that could control it (a path built from data, a quoted
 // answer) is shown as '?', as in a listed name.
-struct Errorline {
-  char aryBytes[3 * 4096];
-  size_t numLen;
-};
-void errorbytes(void* ptrLine, const char* aryBytes, size_t numLen) {
-  Errorline& structLine = *static_cast<Errorline*>(ptrLine);
-  numLen = std::min(numLen, sizeof structLine.aryBytes - structLine.numLen);
-  std::memcpy(structLine.aryBytes + structLine.numLen, aryBytes, numLen);
-  structLine.numLen += numLen;
-}
 void saytoerror(const char* stzSubject, const char* stzReason) {
-  static Errorline structLine;
-  structLine.numLen = 0;
-  sinktext(errorbytes, &structLine, "quenmar: ");
+  static char aryLine[3 * 4096];
+  Gathered structLine = {aryLine, sizeof aryLine, 0};
+  sinktext(gatherbytes, &structLine, "quenmar: ");
   size_t numSubject = std::strlen(stzSubject);
   bool bPlain = true;
   for (size_t numAt = 0; numAt < numSubject && bPlain; ++numAt) {
@@ -54,12 +44,12 @@ void saytoerror(const char* stzSubject, const char* stzReason) {
   // (Whether standard error is a terminal is asked only for a subject
   // that could need it.)
   if (!bPlain && isatty(2) == 1) {
-    sinkshownname(errorbytes, &structLine, stzSubject, numSubject);
+    sinkshownname(gatherbytes, &structLine, stzSubject, numSubject);
   } else {
-    errorbytes(&structLine, stzSubject, numSubject);
+    gatherbytes(&structLine, stzSubject, numSubject);
   }
-  for (const char* stzPart : {": ", stzReason}) sinktext(errorbytes, &structLine, stzPart);
-  if (structLine.numLen == sizeof structLine.aryBytes) --structLine.numLen;
+  for (const char* stzPart : {": ", stzReason}) sinktext(gatherbytes, &structLine, stzPart);
+  if (structLine.numLen == structLine.numSize) --structLine.numLen;
   structLine.aryBytes[structLine.numLen++] = '\n';
   (void)writeall(2, structLine.aryBytes, structLine.numLen);
 }
@@ -78,6 +68,13 @@ bool deliveroutput() {
 }
 
 }  // namespace
+
+void gatherbytes(void* ptrGathered, const char* aryBytes, size_t numLen) {
+  Gathered& structInto = *static_cast<Gathered*>(ptrGathered);
+  numLen = std::min(numLen, structInto.numSize - structInto.numLen);
+  std::memcpy(structInto.aryBytes + structInto.numLen, aryBytes, numLen);
+  structInto.numLen += numLen;
+}
 
 void breakbeforenext() { bBreakpending = true; }
 

@@ -2,6 +2,17 @@
 // yet delivered, and its failure.
 #pragma once
 
+#include <cstddef>
+
+// Bytes gathered in storage fixed for the run: gatherbytes, a byte sink,
+// adds to the Gathered given as its context, cutting what does not fit.
+struct Gathered {
+  char* aryBytes;
+  size_t numSize;
+  size_t numLen;
+};
+void gatherbytes(void* ptrGathered, const char* aryBytes, size_t numLen);
+
 // The next text written starts on a new line (after a notice).
 void breakbeforenext();
 // Standard output cannot be written: the terminal is put back, the failure

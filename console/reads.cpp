@@ -61,22 +61,12 @@ int isterminal() {
 }
 [[noreturn]] void stoprun(long numLine, const char* stzReason) { stoprun(numLine, stzReason, std::strlen(stzReason)); }
 
-// The refused answer, quoted, as it is built (quotebytes adds to the one
-// given): its quotes, at most numShown bytes of it (each shown as '?' at
-// most), "..." and the reason, in storage fixed for the run. A NUL among
-// the bytes is written as it is (numLen counts them all).
+// The refused answer, quoted, as it is built (gatherbytes adds to it): its
+// quotes, at most numShown bytes of it (each shown as '?' at most), "..."
+// and the reason, in storage fixed for the run. A NUL among the bytes is
+// written as it is (numLen counts them all).
 constexpr int numShown = 40;
-struct Quoted {
-  char aryBytes[numShown + 160];
-  size_t numLen;
-};
-void quotebytes(void* ptrQuoted, const char* aryBytes, size_t numLen) {
-  Quoted& structInto = *static_cast<Quoted*>(ptrQuoted);
-  numLen = std::min(numLen, sizeof structInto.aryBytes - structInto.numLen);
-  std::memcpy(structInto.aryBytes + structInto.numLen, aryBytes, numLen);
-  structInto.numLen += numLen;
-}
-void quotetext(Quoted& structInto, const char* stzText) { quotebytes(&structInto, stzText, std::strlen(stzText)); }
+void quotetext(Gathered& structInto, const char* stzText) { gatherbytes(&structInto, stzText, std::strlen(stzText)); }
 
 constexpr char stzLarge[] = "is out of range";  // a number too large for its type
 
@@ -115,13 +105,13 @@ bool settle(Scan scan, const char* stzNotice, const char* stzWhy) {
     }
     // Every byte as typed (a NUL among them); on a terminal, a byte that
     // could control it is shown as '?', as in a listed name.
-    static Quoted structQuoted;
-    structQuoted.numLen = 0;
+    static char aryQuoted[numShown + 160];
+    Gathered structQuoted = {aryQuoted, sizeof aryQuoted, 0};
     quotetext(structQuoted, "\"");
     if (isatty(2) == 1) {
-      sinkshownname(quotebytes, &structQuoted, aryAnswer, size_t(numLen));
+      sinkshownname(gatherbytes, &structQuoted, aryAnswer, size_t(numLen));
     } else {
-      quotebytes(&structQuoted, aryAnswer, size_t(numLen));
+      gatherbytes(&structQuoted, aryAnswer, size_t(numLen));
     }
     quotetext(structQuoted, stzCut);
     quotetext(structQuoted, "\" ");
